@@ -1,0 +1,84 @@
+#include "app/installerwindow.h"
+
+#include "app/installerwindowform.h"
+#include "catalog/productsmanager.h"
+#include "platform/titlebar.h"
+#include "products/systemfacts.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QProgressBar>
+#include <QThread>
+
+InstallerWindow::InstallerWindow(QWidget *parent) : QMainWindow(parent)
+{
+    form = new InstallerWindowForm;
+    form->setupForm(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    applyDarkTitleBar(this, true);
+    form->progressBar->setValue(30);
+
+    qDebug() << osVersionText().c_str();
+    qDebug() << launcherBundlePath().c_str();
+    const QStringList arguments = QCoreApplication::arguments();
+    for (const QString &argument : arguments) {
+        qDebug() << "argument: " << argument;
+        if (argument.compare(QLatin1String("-silent"), Qt::CaseInsensitive) == 0)
+            silent = true;
+    }
+    startCatalogueWorker();
+}
+
+InstallerWindow::~InstallerWindow()
+{
+    if (workerThread) {
+        if (productsManager)
+            productsManager->stop();
+        workerThread->quit();
+        workerThread->wait();
+        workerThread->deleteLater();
+    }
+    productsManager = nullptr;
+    delete form;
+}
+
+void InstallerWindow::startCatalogueWorker()
+{
+    auto *manager = new ProductsManager;
+    productsManager = manager;
+    connect(manager, &ProductsManager::finished, this, &InstallerWindow::on_productInfoDownloaded);
+    connect(manager, &ProductsManager::errorOccurred, this,
+            &InstallerWindow::on_productErrorOccurred);
+    connect(this, &InstallerWindow::requestProductsUpdate, manager,
+            &ProductsManager::getProductsFromTheServer);
+    workerThread = new QThread(this);
+    connect(workerThread, &QThread::finished, manager, &QObject::deleteLater);
+    manager->moveToThread(workerThread);
+    workerThread->start(QThread::InheritPriority);
+    Q_EMIT requestProductsUpdate();
+}
+
+void InstallerWindow::on_buttonCancel_clicked()
+{
+    close();
+}
+
+void InstallerWindow::on_productInfoDownloaded() {}
+
+void InstallerWindow::on_installerDownloaded(ProductInstaller *) {}
+
+void InstallerWindow::on_installFinished(ProductInstaller *) {}
+
+void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)
+{
+    qDebug() << error;
+    close();
+}
+
+void InstallerWindow::on_productErrorOccurred(const QString &error, bool retry)
+{
+    qDebug() << error << retry;
+    close();
+}
+
+void InstallerWindow::on_progress(ProductInstaller *, quint64, quint64) {}

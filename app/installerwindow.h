@@ -1,0 +1,41 @@
+// The launcher's only window: logo, status line, progress bar and CANCEL. It starts the
+// catalogue manager on a worker thread and drives the installer flow from its slots.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class InstallerWindowForm;
+class ProductInstaller;
+class QThread;
+
+class InstallerWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit InstallerWindow(QWidget *parent = nullptr);
+    ~InstallerWindow() override;
+
+    bool isSilent() const { return silent; }
+
+Q_SIGNALS:
+    void requestProductsUpdate();
+
+private Q_SLOTS:
+    void on_buttonCancel_clicked();
+    void on_productInfoDownloaded();
+    void on_installerDownloaded(ProductInstaller *obj);
+    void on_installFinished(ProductInstaller *obj);
+    void on_installErrorOccurred(ProductInstaller *obj, const QString &error);
+    void on_productErrorOccurred(const QString &error, bool retry);
+    void on_progress(ProductInstaller *obj, quint64 bytesReceived, quint64 bytesTotal);
+
+private:
+    void startCatalogueWorker();
+
+    bool silent = false;
+    ProductInstaller *installer = nullptr;
+    QThread *workerThread = nullptr;
+    QStringList pendingPackageIds;
+    InstallerWindowForm *form = nullptr;
+};

@@ -1,0 +1,168 @@
+#include "app/installerwindowform.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#define ORLUMO_GREEN_BUTTON(name)                                                                  \
+    "QPushButton#" name " {\n"                                                                     \
+    "    border-width: 1px;\n"                                                                     \
+    "    border-radius: 14px;\n"                                                                   \
+    "    border-style: inset;\n"                                                                   \
+    "    min-height: 22px;\n"                                                                      \
+    "    padding-top: 2px;\n"                                                                      \
+    "    padding-bottom: 2px;\n"                                                                   \
+    "    padding-left: 28px;\n"                                                                    \
+    "    padding-right: 28px;\n"                                                                   \
+    "    color: #CCFFFFFF;\n"                                                                      \
+    "    border-color: #323232;\n"                                                                 \
+    "    background-color: #CC4fcd7f;\n"                                                           \
+    "    margin: 1px 4px 1px 4px;\n"                                                               \
+    "}\n"                                                                                          \
+    "QPushButton#" name ":pressed {\n"                                                             \
+    "    color: #99FFFFFF;\n"                                                                      \
+    "    background-color: #994fcd7f;\n"                                                           \
+    "}\n"                                                                                          \
+    "QPushButton#" name ":hover {\n"                                                               \
+    "    color: #FFFFFFFF;\n"                                                                      \
+    "    background-color: #FF4fcd7f;\n"                                                           \
+    "    border-radius: 15px;\n"                                                                   \
+    "    margin: 0px;\n"                                                                           \
+    "}\n"
+
+#define ORLUMO_OUTLINED_BUTTON(name)                                                               \
+    "QPushButton#" name " {\n"                                                                     \
+    "    border-width: 1px;\n"                                                                     \
+    "    border-radius: 14px;\n"                                                                   \
+    "    border-style: inset;\n"                                                                   \
+    "    min-height: 22px;\n"                                                                      \
+    "    padding-top: 2px;\n"                                                                      \
+    "    padding-bottom: 2px;\n"                                                                   \
+    "    padding-left: 28px;\n"                                                                    \
+    "    padding-right: 28px;\n"                                                                   \
+    "    color: #CCFFFFFF;\n"                                                                      \
+    "    border-color: #CCFFFFFF;\n"                                                               \
+    "    background-color: #00000000;\n"                                                           \
+    "    margin: 1px 4px 1px 4px;\n"                                                               \
+    "}\n"                                                                                          \
+    "QPushButton#" name ":pressed {\n"                                                             \
+    "    color: #99FFFFFF;\n"                                                                      \
+    "    border-color: #99FFFFFF;\n"                                                               \
+    "}\n"                                                                                          \
+    "QPushButton#" name ":hover {\n"                                                               \
+    "    color: #FFFFFFFF;\n"                                                                      \
+    "    border-color: #FFFFFFFF;\n"                                                               \
+    "    border-radius: 15px;\n"                                                                   \
+    "    margin: 0px;\n"                                                                           \
+    "}\n"
+
+const char installerWindowStyleSheet[] = "QWidget {\n"
+                                         "    background: #111317;\n"
+                                         "    font-family: \"Montserrat\";\n"
+                                         "    font-size: 12px;\n"
+                                         "    color: white;\n"
+                                         "}\n" ORLUMO_GREEN_BUTTON("LOAD")
+                                             ORLUMO_OUTLINED_BUTTON("NO")
+                                                 ORLUMO_OUTLINED_BUTTON("CANCEL")
+                                                     ORLUMO_GREEN_BUTTON("CLOSE");
+
+#undef ORLUMO_GREEN_BUTTON
+#undef ORLUMO_OUTLINED_BUTTON
+
+namespace {
+
+constexpr char cancelButtonStyleSheet[] = "QPushButton {\n"
+                                          "    font-family: \"Montserrat\";\n"
+                                          "    font-weight: 600;\n"
+                                          "    border-width: 1px;\n"
+                                          "    border-radius: 15px;\n"
+                                          "    border-style: outset;\n"
+                                          "    padding-top: 2px;\n"
+                                          "    padding-bottom: 2px;\n"
+                                          "    color: #CCFFFFFF;\n"
+                                          "    border-color: #CCFFFFFF;\n"
+                                          "    background-color: #00000000;\n"
+                                          "    margin: 1px 4px 1px 4px;\n"
+                                          "}\n"
+                                          "QPushButton:pressed {\n"
+                                          "    color: #99FFFFFF;\n"
+                                          "    border-color: #99FFFFFF;\n"
+                                          "}\n"
+                                          "QPushButton:hover {\n"
+                                          "    color: #FFFFFFFF;\n"
+                                          "    border-color: #FFFFFFFF;\n"
+                                          "    margin: 0px;\n"
+                                          "    border-radius: 16px;\n"
+                                          "}\n"
+                                          "QPushButton:disabled {\n"
+                                          "    background-color: #7F7F7F;\n"
+                                          "}\n";
+
+constexpr char progressStyleSheet[] = "QProgressBar {\n"
+                                      "    border: 0px;\n"
+                                      "    border-radius: 5px;\n"
+                                      "    background-color: grey;\n"
+                                      "}\n"
+                                      "QProgressBar::chunk {\n"
+                                      "    background-color: #4fcd7f;\n"
+                                      "    border: 0px;\n"
+                                      "    border-radius: 5px;\n"
+                                      "}\n";
+
+constexpr char statusStyleSheet[] = "color: #cfcfcf;\nfont-family: \"Montserrat\";\nfont-size: 13px;";
+
+} // namespace
+
+void InstallerWindowForm::setupForm(QMainWindow *window)
+{
+    if (window->objectName().isEmpty())
+        window->setObjectName("InstallerWindow");
+    window->resize(564, 148);
+    window->setMinimumSize(564, 148);
+    window->setMaximumSize(564, 148);
+    window->setStyleSheet(QString::fromLatin1(installerWindowStyleSheet));
+
+    centralwidget = new QWidget(window);
+    centralwidget->setObjectName("centralwidget");
+
+    buttonCancel = new QPushButton(centralwidget);
+    buttonCancel->setObjectName("buttonCancel");
+    buttonCancel->setGeometry(411, 90, 121, 32);
+    buttonCancel->setStyleSheet(QString::fromLatin1(cancelButtonStyleSheet));
+
+    logo = new QLabel(centralwidget);
+    logo->setObjectName("logo");
+    logo->setGeometry(30, 30, 72, 72);
+    logo->setMinimumSize(72, 72);
+    logo->setMaximumSize(72, 72);
+    logo->setStyleSheet("border-image: url(:/main/logo.png);");
+
+    progressBar = new QProgressBar(centralwidget);
+    progressBar->setObjectName("progressBar");
+    progressBar->setGeometry(140, 55, 391, 10);
+    progressBar->setStyleSheet(QString::fromLatin1(progressStyleSheet));
+    progressBar->setMaximum(1000);
+    progressBar->setValue(350);
+    progressBar->setTextVisible(false);
+
+    labelStatus = new QLabel(centralwidget);
+    labelStatus->setObjectName("labelStatus");
+    labelStatus->setGeometry(140, 35, 391, 16);
+    labelStatus->setStyleSheet(QString::fromLatin1(statusStyleSheet));
+
+    window->setCentralWidget(centralwidget);
+    retranslateForm(window);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void InstallerWindowForm::retranslateForm(QMainWindow *window)
+{
+    window->setWindowTitle(QCoreApplication::translate("InstallerWindow", "Downloading installer..."));
+    buttonCancel->setText(QCoreApplication::translate("InstallerWindow", "CANCEL"));
+    logo->setText(QString());
+    labelStatus->setText(QCoreApplication::translate("InstallerWindow", "Downloading..."));
+}

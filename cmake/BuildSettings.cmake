@@ -1,0 +1,30 @@
+# The build settings of the launcher. They are compiled in through one generated header,
+# <orlumo/buildconfig.h>; there is no configuration file at run time.
+#
+# On Linux the defaults point at the demo depot of tools/: its address, its own CA and a
+# catalogue signing key made for it here at configure time (no private key is committed).
+
+set(ORLUMO_DEMO_DIR "${CMAKE_BINARY_DIR}/demo-depot" CACHE INTERNAL "")
+include(${CMAKE_CURRENT_LIST_DIR}/DemoKeys.cmake)
+
+set(ORLUMO_WEBSITE_HOST "127.0.0.1:18443" CACHE STRING
+    "Host (and optional :port) of the maker's web site")
+set(ORLUMO_SUPPORT_REQUEST_URL "https://${ORLUMO_WEBSITE_HOST}/support/request" CACHE STRING
+    "Support request form")
+set(ORLUMO_SUPPORT_EMAIL "support@orlumo.invalid" CACHE STRING "Support e-mail address")
+set(ORLUMO_CRASH_REPORT_DSN "" CACHE STRING "Crash-reporting project address (empty: off)")
+set(ORLUMO_CATALOG_PUBLIC_KEY_FILE "${ORLUMO_DEMO_DIR}/catalog_public.pem" CACHE FILEPATH
+    "PEM file of the 2048-bit RSA public key that signs the local catalogue copy")
+set(ORLUMO_TOOL_ROOT "${CMAKE_BINARY_DIR}/tools/macos-root" CACHE PATH
+    "Prefix of every system tool path (empty on macOS)")
+set(ORLUMO_EXTRA_CA_FILE "${ORLUMO_DEMO_DIR}/ca.pem" CACHE FILEPATH
+    "PEM bundle trusted in addition to the system's roots")
+
+if(NOT EXISTS "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
+  message(FATAL_ERROR "ORLUMO_CATALOG_PUBLIC_KEY_FILE: no such file: ${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
+endif()
+file(READ "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}" ORLUMO_CATALOG_PUBLIC_KEY_PEM)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
+
+configure_file(${CMAKE_SOURCE_DIR}/config/buildconfig.h.in
+               ${CMAKE_BINARY_DIR}/generated/orlumo/buildconfig.h @ONLY)

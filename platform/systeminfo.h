@@ -1,0 +1,21 @@
+// Facts about the running system and the launcher's own place on it.
+#pragma once
+
+#include <QString>
+#include <QVersionNumber>
+
+namespace platform {
+
+// The launcher's application bundle: the nearest folder above the executable whose name ends
+// in ".app"; without one, the executable's own path.
+QString applicationBundlePath();
+QString bundlePathForExecutable(const QString &executablePath);
+
+// The operating system's human-readable version text, as the system reports it.
+QString osVersionString();
+
+// The operating system's version number. Tests may put another in its place.
+QVersionNumber osVersionNumber();
+void setOsVersionNumberForTesting(const QVersionNumber &version);
+
+} // namespace platform

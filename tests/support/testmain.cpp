@@ -1,0 +1,65 @@
+#include "testmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+std::vector<std::pair<const char *, TestClassFactory>> &registry()
+{
+    static std::vector<std::pair<const char *, TestClassFactory>> classes;
+    return classes;
+}
+} // namespace
+
+int registerTestClass(const char *name, TestClassFactory factory)
+{
+    registry().emplace_back(name, factory);
+    return int(registry().size());
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home(QDir::tempPath() + "/orlumo-test-home-XXXXXX");
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary HOME\n");
+        return 2;
+    }
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::vector<char *> arguments(argv, argv + argc);
+    const char *only = nullptr;
+    if (arguments.size() > 1 && arguments[1][0] != '-') {
+        only = arguments[1];
+        arguments.erase(arguments.begin() + 1);
+    }
+    int count = int(arguments.size());
+    QApplication application(count, arguments.data());
+    QCoreApplication::setApplicationName("Orlumo Depot Launcher");
+    QCoreApplication::setOrganizationName("Orlumo");
+    QCoreApplication::setOrganizationDomain("com.orlumo");
+
+    int failures = 0;
+    bool ran = false;
+    for (const auto &[name, factory] : registry()) {
+        if (only && qstrcmp(only, name) != 0)
+            continue;
+        ran = true;
+        std::unique_ptr<QObject> test(factory());
+        failures += QTest::qExec(test.get(), count, arguments.data());
+    }
+    if (!ran) {
+        std::fprintf(stderr, "no test class named %s\n", only ? only : "(any)");
+        return 2;
+    }
+    return failures;
+}

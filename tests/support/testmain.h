@@ -1,0 +1,16 @@
+// The shared main of the test executables: every registered class, or the one named by the
+// first argument, each run with Qt Test. HOME points at a fresh temporary folder, so the log,
+// the local catalogue copy and the downloads of a test never touch the developer's files.
+#pragma once
+
+#include <QObject>
+
+using TestClassFactory = QObject *(*)();
+int registerTestClass(const char *name, TestClassFactory factory);
+
+#define ORLUMO_TEST_CLASS(Class)                                                                   \
+    static const int orlumoTestRegistered##Class =                                                 \
+        registerTestClass(#Class, []() -> QObject * { return new Class; });
+
+// For a class that needs a resource other tests share (CTest then runs it alone).
+#define ORLUMO_TEST_CLASS_WITH_LOCK(Class, lock) ORLUMO_TEST_CLASS(Class)

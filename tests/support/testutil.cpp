@@ -1,0 +1,57 @@
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace TestUtil {
+
+QString sourceDir()
+{
+    return QStringLiteral(ORLUMO_TESTS_SOURCE_DIR);
+}
+
+QString binaryDir()
+{
+    return QStringLiteral(ORLUMO_TESTS_BINARY_DIR);
+}
+
+QString launcherPath()
+{
+    return QStringLiteral(ORLUMO_LAUNCHER_PATH);
+}
+
+QString installLogPath()
+{
+    return QDir::homePath() + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QStringList logMessages(const QString &path)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:"));
+    QStringList lines = QString::fromUtf8(readFile(path)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines)
+        line.remove(stamp);
+    return lines;
+}
+
+} // namespace TestUtil

@@ -1,0 +1,22 @@
+// Small helpers the tests share.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace TestUtil {
+
+// Build and source folders of the tests, and the built launcher.
+QString sourceDir();
+QString binaryDir();
+QString launcherPath();
+
+// The install log of the current HOME and its lines (without time stamps when asked).
+QString installLogPath();
+QByteArray readFile(const QString &path);
+[[nodiscard]] bool writeFile(const QString &path, const QByteArray &data);
+// The log's lines with the "<ctime>:" prefix removed from those that carry one.
+QStringList logMessages(const QString &path = installLogPath());
+
+} // namespace TestUtil
