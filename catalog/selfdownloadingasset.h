@@ -1,0 +1,67 @@
+// An object that owns one URL, fetches it into memory in the background, retries every 10 s
+// until it succeeds and turns the bytes into a typed object (applyData). A process-wide
+// registry makes sure each URL is fetched by one asset.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class FileDownloader;
+
+enum class AssetState : std::int32_t { Idle = 0, Downloading = 1, Downloaded = 2, Failed = 3 };
+
+class SelfDownloadingAsset : public QObject
+{
+    Q_OBJECT
+public:
+    // Pause before a failed download is tried again.
+    static constexpr int retryIntervalMs = 10000;
+
+    explicit SelfDownloadingAsset(QObject *parent = nullptr);
+    // Registers the asset for url and starts fetching it.
+    SelfDownloadingAsset(const QString &url, QObject *parent);
+    // Unregisters the asset, so the registry never hands it out after this.
+    ~SelfDownloadingAsset() override;
+
+    QString url() const { return m_url; }
+    AssetState state() const { return m_state.load(); }
+    QByteArray data() const { return m_data; }
+
+    // Drops the data and takes a new URL; an asset never registered before registers itself
+    // and starts fetching.
+    void retarget(const QString &url);
+
+    // The asset registered for url or, when there is none, the one make() creates (which
+    // registers itself). The lookup and the creation are one step under the registry lock.
+    static SelfDownloadingAsset *findOrCreate(const QString &url,
+                                              const std::function<SelfDownloadingAsset *()> &make);
+
+    // Test seam: the pause before a retry (retryIntervalMs in production).
+    void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
+
+Q_SIGNALS:
+    void downloaded();
+
+protected Q_SLOTS:
+    void on_downloadFinished(FileDownloader *downloader);
+    void on_errorOccurred(FileDownloader *downloader, const QString &error, bool retry);
+
+protected:
+    // Turns data into the typed object; called when an attempt ends, whether it succeeded.
+    virtual void applyData() = 0;
+
+    QByteArray m_data;
+
+private:
+    void registerAndFetch();
+    void fetch();
+
+    QString m_url;
+    std::atomic<AssetState> m_state{AssetState::Idle};
+    int m_retryIntervalMs = retryIntervalMs;
+};

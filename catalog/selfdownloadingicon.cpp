@@ -1,0 +1,37 @@
+#include "catalog/selfdownloadingicon.h"
+
+#include <QDebug>
+#include <QImage>
+#include <QPixmap>
+
+SelfDownloadingIcon::SelfDownloadingIcon(QObject *parent) : SelfDownloadingAsset(parent) {}
+
+SelfDownloadingIcon::SelfDownloadingIcon(const QString &url, QObject *parent)
+    : SelfDownloadingAsset(parent)
+{
+    // Registered and fetched from here, not by the base, so that a download finishing at once
+    // finds this object complete.
+    retarget(url);
+}
+
+void SelfDownloadingIcon::applyData()
+{
+    if (!m_data.isEmpty()) {
+        // QImage decodes on any thread; the asset lives on the catalogue's worker thread.
+        const QImage image = QImage::fromData(m_data);
+        m_icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    }
+    Q_EMIT iconDownloaded(m_icon);
+}
+
+SelfDownloadingIcon *downloadIcon(const QString &url)
+{
+    if (url.isEmpty())
+        return nullptr;
+    SelfDownloadingAsset *asset = SelfDownloadingAsset::findOrCreate(
+        url, [&url]() -> SelfDownloadingAsset * { return new SelfDownloadingIcon(url, nullptr); });
+    auto *icon = qobject_cast<SelfDownloadingIcon *>(asset);
+    if (!icon)
+        qDebug() << "downloadIcon: URL already registered as a different asset type:" << url;
+    return icon;
+}

@@ -1,0 +1,30 @@
+// A downloadable image: the catalogue's product icons and banner.
+#pragma once
+
+#include "catalog/selfdownloadingasset.h"
+
+#include <QIcon>
+
+class SelfDownloadingIcon : public SelfDownloadingAsset
+{
+    Q_OBJECT
+public:
+    explicit SelfDownloadingIcon(QObject *parent = nullptr);
+    SelfDownloadingIcon(const QString &url, QObject *parent);
+
+    // Null until an image has been decoded. Read it on the asset's thread.
+    QIcon icon() const { return m_icon; }
+
+Q_SIGNALS:
+    void iconDownloaded(const QIcon &icon);
+
+protected:
+    void applyData() override;
+
+private:
+    QIcon m_icon;
+};
+
+// The shared icon for url, created and fetched on first use; it lives until the process ends.
+// Null for an empty URL or a URL registered as another kind of asset.
+SelfDownloadingIcon *downloadIcon(const QString &url);

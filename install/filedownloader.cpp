@@ -1,0 +1,431 @@
+#include "install/filedownloader.h"
+
+#include "install/sha256.h"
+#include "install/threadnetworkmanager.h"
+#include "install/tlstrust.h"
+
+#include <orlumo/buildconfig.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QUrl parsedUrl(const QString &url)
+{
+    return QUrl(url.trimmed(), QUrl::TolerantMode);
+}
+
+} // namespace
+
+FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
+
+FileDownloader::~FileDownloader()
+{
+    releaseReply();
+}
+
+bool FileDownloader::downloadToFile(const QString &url, const QString &targetFolder, QString &error,
+                                    const QString &sha256)
+{
+    if (url.isEmpty()) {
+        error = QStringLiteral("Unexpected error. The URL is empty");
+        return false;
+    }
+    releaseTransfer();
+    targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
+    retryCount = 0;
+    validator.clear();
+    resumeOffset = 0;
+    expectedSha256 = sha256.trimmed();
+    return sendRequest(url, error);
+}
+
+bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QString &error)
+{
+    if (url.isEmpty()) {
+        error = QStringLiteral("Unexpected error. The URL is empty");
+        return false;
+    }
+    releaseTransfer();
+    memoryTarget = target;
+    retryCount = 0;
+    validator.clear();
+    resumeOffset = 0;
+    targetPath.clear();
+    return sendRequest(url, error);
+}
+
+void FileDownloader::cancel()
+{
+    const QString path = targetPath;
+    targetPath.clear();
+    releaseTransfer();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+void FileDownloader::releaseReply()
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    reply = nullptr;
+}
+
+void FileDownloader::releaseTransfer()
+{
+    if (retryTimer)
+        retryTimer->stop();
+    networkManager = nullptr;
+    releaseReply();
+    memoryTarget = nullptr;
+    if (file) {
+        file->close();
+        file->deleteLater();
+        file = nullptr;
+    }
+}
+
+bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
+{
+    errorHandled = false;
+    headersSeen = false;
+    if (!memoryTarget && !openTargetFile(error))
+        return false;
+
+    networkManager = threadNetworkManager();
+    QNetworkRequest request(parsedUrl(requestUrl));
+    request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setDecompressedSafetyCheckThreshold(-1);
+    if (resumeOffset != 0) {
+        request.setRawHeader("Range",
+                             QByteArray("bytes=") + QByteArray::number(resumeOffset) + "-");
+        if (!validator.isEmpty())
+            request.setRawHeader("If-Range", validator.toUtf8());
+        else
+            qDebug() << "Resuming" << requestUrl << "with no validator (no ETag/Last-Modified)";
+    }
+    url = requestUrl;
+    bytesTotal = 0;
+    bytesReceived = resumeOffset;
+
+    reply = networkManager->get(request);
+    if (!memoryTarget)
+        reply->setReadBufferSize(readChunkSize);
+    QNetworkReply *current = reply;
+    connect(current, &QNetworkReply::finished, this, [this, current]() { dataReady(current); });
+    connect(current, &QNetworkReply::readyRead, this, &FileDownloader::partialDataReady);
+    connect(current, &QNetworkReply::downloadProgress, this, &FileDownloader::on_download_progress);
+    connect(current, &QNetworkReply::sslErrors, this, &FileDownloader::onSSLErrors);
+    connect(current, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
+        qDebug() << "Network request failed";
+        handleNetworkError(int(code));
+    });
+    return true;
+}
+
+bool FileDownloader::openTargetFile(QString &error)
+{
+    if (targetPath.isEmpty()) {
+        error = QStringLiteral("Download was cancelled.");
+        return false;
+    }
+    if (file && file->isOpen()) {
+        file->seek(file->size());
+        return true;
+    }
+    QDir().mkpath(QFileInfo(targetPath).absolutePath());
+    if (!file)
+        file = new QFile(targetPath, this);
+    // Unbuffered: the chunks are large already, and a flush then has nothing left to lose.
+    const QIODevice::OpenMode mode =
+        resumeOffset != 0 ? QIODevice::ReadWrite | QIODevice::Unbuffered
+                          : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    if (!file->open(mode)) {
+        error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
+        return false;
+    }
+    file->seek(resumeOffset);
+    return true;
+}
+
+bool FileDownloader::replyIsErrorStatus() const
+{
+    return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
+bool FileDownloader::inspectResponse()
+{
+    if (headersSeen || !reply)
+        return true;
+    headersSeen = true;
+    if (validator.isEmpty()) {
+        QByteArray value = reply->rawHeader("ETag");
+        if (value.isEmpty())
+            value = reply->rawHeader("Last-Modified");
+        validator = QString::fromUtf8(value);
+    }
+    if (resumeOffset != 0 && file) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 416) {
+            qDebug() << "Resume got 416 (already complete) for" << url;
+            releaseReply();
+            finalizeFile();
+            return false;
+        }
+        if (status == 206) {
+            const QByteArray range = reply->rawHeader("Content-Range");
+            const int slash = range.lastIndexOf('/');
+            if (slash >= 0) {
+                bool ok = false;
+                const qulonglong total = range.mid(slash + 1).trimmed().toULongLong(&ok);
+                bytesTotal = ok ? qint64(total) : 0;
+            }
+        } else if (status == 200) {
+            qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
+            file->seek(0);
+            file->resize(0);
+            resumeOffset = 0;
+            bytesReceived = 0;
+        }
+    }
+    return true;
+}
+
+void FileDownloader::partialDataReady()
+{
+    if (!reply || !inspectResponse())
+        return;
+    // The body of an error answer is not the resource: it must not end up in the file, where
+    // a resumed request would continue after it. The error itself follows.
+    if (replyIsErrorStatus()) {
+        discardErrorBody();
+        return;
+    }
+    if (resumeOffset == 0) {
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length != 0)
+            bytesTotal = length;
+    }
+    bytesReceived += reply->bytesAvailable();
+    Q_EMIT downloadProgress(this, qulonglong(bytesReceived), qulonglong(bytesTotal));
+
+    if (memoryTarget) {
+        if (reply->bytesAvailable() > maxMemoryBodySize) {
+            const QString message = QStringLiteral("The response of %1 is too large.").arg(url);
+            qDebug() << message;
+            releaseTransfer();
+            Q_EMIT errorOccurred(this, message, false);
+        }
+        return;
+    }
+    if (!drainToFile()) {
+        const QString message =
+            QStringLiteral("I/O failure, %1 (%2)").arg(file->fileName(), file->errorString());
+        qDebug() << message;
+        releaseReply();
+        Q_EMIT errorOccurred(this, message, false);
+    }
+}
+
+void FileDownloader::discardErrorBody()
+{
+    while (reply->bytesAvailable() > 0) {
+        if (reply->skip(reply->bytesAvailable()) <= 0)
+            break;
+    }
+}
+
+bool FileDownloader::drainToFile()
+{
+    if (chunk.size() != readChunkSize)
+        chunk.resize(readChunkSize);
+    while (reply->bytesAvailable() > 0) {
+        const qint64 count =
+            reply->read(chunk.data(), std::min(reply->bytesAvailable(), readChunkSize));
+        if (count <= 0)
+            return true;
+        if (file->write(chunk.constData(), count) != count)
+            return false;
+    }
+    return true;
+}
+
+void FileDownloader::dataReady(QNetworkReply *finishedReply)
+{
+    if (!finishedReply)
+        return;
+    if (finishedReply->error() != QNetworkReply::NoError) {
+        qDebug() << "Failed to download data";
+        handleNetworkError(int(finishedReply->error()));
+        return;
+    }
+    if (!inspectResponse())
+        return;
+    if (memoryTarget) {
+        *memoryTarget = finishedReply->readAll();
+        Q_EMIT finished(this);
+        return;
+    }
+    if (drainToFile()) {
+        finalizeFile();
+        return;
+    }
+    const QString error = file->errorString();
+    file->close();
+    qDebug() << "Failed to save a file" << file->fileName() << " " << error;
+    Q_EMIT errorOccurred(this, error, false);
+}
+
+void FileDownloader::finalizeFile()
+{
+    QString name = targetPath;
+    if (file) {
+        file->flush();
+        file->close();
+        name = file->fileName();
+    }
+    if (verifyFile(name))
+        Q_EMIT finished(this);
+}
+
+bool FileDownloader::verifyFile(const QString &path)
+{
+    if (expectedSha256.isEmpty())
+        return true;
+    QFile target(path);
+    if (!target.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        Q_EMIT errorOccurred(this, QStringLiteral("Failed to open %1 for verification.").arg(path),
+                             false);
+        return false;
+    }
+    QByteArray actual;
+    QString readError;
+    if (!Sha256::hexHashOfDevice(target, actual, readError)) {
+        Q_EMIT errorOccurred(this, QStringLiteral("Failed to read %1 for verification.").arg(path),
+                             false);
+        return false;
+    }
+    const QString actualText = QString::fromLatin1(actual);
+    if (actualText.compare(expectedSha256, Qt::CaseInsensitive) == 0)
+        return true;
+    qDebug() << "Checksum mismatch for" << url << "expected" << expectedSha256 << "actual"
+             << actualText << "-- discarding and re-downloading";
+    discardAndRetry();
+    return false;
+}
+
+void FileDownloader::discardAndRetry()
+{
+    if (file) {
+        file->remove();
+        file->deleteLater();
+        file = nullptr;
+    } else if (!targetPath.isEmpty()) {
+        QFile::remove(targetPath);
+    }
+    resumeOffset = 0;
+    validator.clear();
+    scheduleRetry(QStringLiteral("The downloaded file is corrupted. Re-downloading."));
+}
+
+void FileDownloader::handleNetworkError(int code)
+{
+    if (errorHandled)
+        return;
+    if (resumeOffset != 0 && file && reply &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 416) {
+        qDebug() << "Resume got 416 (already complete) for" << url;
+        errorHandled = true;
+        releaseReply();
+        finalizeFile();
+        return;
+    }
+    errorHandled = true;
+    qDebug() << "HTTP request" << url << "failed" << code;
+
+    const bool retryable = (code >= 1 && code <= 11) || code == 99 ||
+                           (code >= 101 && code <= 105) || code == 199 || code == 401 ||
+                           code == 403 || code == 499;
+    if (code == 0) {
+        releaseTransfer();
+    } else if (retryable) {
+        scheduleRetry(QStringLiteral("No internet connection."));
+    } else if (code == 203) {
+        releaseTransfer();
+        Q_EMIT errorOccurred(this,
+                             QString::fromUtf8(BuildConfig::websiteHostName) +
+                                 QStringLiteral(" is not available, please try again later."),
+                             false);
+    } else {
+        qDebug() << "Unknown network error occurred.";
+        releaseTransfer();
+        Q_EMIT errorOccurred(this, QStringLiteral("Unknown network error occurred (%1).").arg(code),
+                             false);
+    }
+}
+
+void FileDownloader::scheduleRetry(const QString &message)
+{
+    releaseReply();
+    if (file)
+        file->flush();
+    if (retryCount >= maxRetries) {
+        Q_EMIT errorOccurred(this, message, true);
+        return;
+    }
+    const int n = retryCount;
+    retryCount = n + 1;
+    const qint64 pause = std::min<qint64>(2000LL << n, 30000) +
+                         qint64(QRandomGenerator::global()->generate() % 1000);
+    const int delay = int(std::llround(double(pause) * retryPauseScale));
+    qDebug() << "Download retry" << retryCount << "in" << delay << "ms," << url;
+    if (!retryTimer) {
+        retryTimer = new QTimer(this);
+        retryTimer->setSingleShot(true);
+        connect(retryTimer, &QTimer::timeout, this, &FileDownloader::retryStep);
+    }
+    retryTimer->start(delay);
+}
+
+void FileDownloader::retryStep()
+{
+    if (file)
+        resumeOffset = file->size();
+    else if (!memoryTarget && !targetPath.isEmpty())
+        resumeOffset = QFileInfo(targetPath).size();
+    else
+        resumeOffset = 0;
+    errorHandled = false;
+    QString error;
+    if (!sendRequest(url, error))
+        Q_EMIT errorOccurred(this, error, true);
+}
+
+void FileDownloader::on_download_progress(qlonglong received, qlonglong total)
+{
+    if (total > 0 && resumeOffset == 0)
+        bytesTotal = total;
+    Q_EMIT transferProgress(this, qulonglong(resumeOffset + std::max<qlonglong>(received, 0)),
+                            qulonglong(bytesTotal));
+}
+
+void FileDownloader::onSSLErrors(const QList<QSslError> &errors)
+{
+    for (const QSslError &error : errors)
+        qDebug() << "SSL error," << error.errorString();
+}

@@ -1,0 +1,103 @@
+// Fetches one HTTP(S) resource into a file or into the caller's byte array. In file mode the
+// data goes to disk as it arrives, an interrupted transfer resumes with Range/If-Range from the
+// bytes on disk, failures are retried four times with growing pauses, and the finished file is
+// checked against an expected SHA-256 digest (and fetched again when it does not match).
+//
+// A downloader works from the event loop of the thread that created it and reports through
+// finished, errorOccurred and the progress signals.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+class FileDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    // Retries of one download after its first request.
+    static constexpr int maxRetries = 4;
+    // The reply's read buffer in file mode and the largest chunk moved to the file at once.
+    static constexpr qint64 readChunkSize = 8 * 1024 * 1024;
+    // A transfer with no data moving for this long is aborted and retried.
+    static constexpr int defaultTransferTimeoutMs = 30000;
+    // Largest body accepted in memory mode; a longer one fails the download.
+    static constexpr qint64 maxMemoryBodySize = 64 * 1024 * 1024;
+
+    explicit FileDownloader(QObject *parent = nullptr);
+    ~FileDownloader() override;
+
+    // Starts a download into targetFolder + "/" + the file name of the URL, truncating an
+    // existing file of that name. sha256 (hexadecimal, any case; empty: no check) is what the
+    // finished file must hash to. False, with error set and no signal, when nothing was sent.
+    [[nodiscard]] bool downloadToFile(const QString &url, const QString &targetFolder,
+                                      QString &error, const QString &sha256 = QString());
+    // Starts a download into target, which must outlive the download.
+    [[nodiscard]] bool downloadToMemory(const QString &url, QByteArray *target, QString &error);
+    // Stops everything and deletes the target file; no signal follows.
+    void cancel();
+
+    QString targetFilePath() const { return targetPath; }
+
+    // Test seams: the transfer time-out and a factor on the retry pauses (1 in production).
+    void setTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
+    void setRetryPauseScale(double scale) { retryPauseScale = scale; }
+
+Q_SIGNALS:
+    void finished(FileDownloader *obj);
+    void errorOccurred(FileDownloader *obj, const QString &error, bool retry);
+    // Counts include the bytes already on disk; bytesTotal is 0 while unknown.
+    void downloadProgress(FileDownloader *obj, qulonglong bytesReceived, qulonglong bytesTotal);
+    // The HTTP layer's progress of the current request, shifted by the bytes already on disk.
+    void transferProgress(FileDownloader *obj, qulonglong bytesReceived, qulonglong bytesTotal);
+
+private Q_SLOTS:
+    void dataReady(QNetworkReply *reply);
+    void partialDataReady();
+    void on_download_progress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void onSSLErrors(const QList<QSslError> &errors);
+
+private:
+    void releaseTransfer();
+    void releaseReply();
+    [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
+    [[nodiscard]] bool openTargetFile(QString &error);
+    [[nodiscard]] bool inspectResponse();
+    [[nodiscard]] bool drainToFile();
+    void discardErrorBody();
+    void finalizeFile();
+    [[nodiscard]] bool verifyFile(const QString &path);
+    void discardAndRetry();
+    void handleNetworkError(int code);
+    void scheduleRetry(const QString &message);
+    void retryStep();
+    bool replyIsErrorStatus() const;
+
+    QString url;
+    QByteArray *memoryTarget = nullptr;
+    QFile *file = nullptr;
+    QNetworkAccessManager *networkManager = nullptr;
+    QNetworkReply *reply = nullptr;
+    qint64 bytesTotal = 0;
+    qint64 bytesReceived = 0;
+    bool errorHandled = false;
+    qint64 resumeOffset = 0;
+    int retryCount = 0;
+    QString validator;
+    bool headersSeen = false;
+    QTimer *retryTimer = nullptr;
+    QString targetPath;
+    QString expectedSha256;
+
+    int transferTimeoutMs = defaultTransferTimeoutMs;
+    double retryPauseScale = 1.0;
+    // Reused for every chunk moved from the reply to the file.
+    QByteArray chunk;
+};
