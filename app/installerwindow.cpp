@@ -23,7 +23,7 @@ InstallerWindow::InstallerWindow(QWidget *parent) : QMainWindow(parent)
     const QStringList arguments = QCoreApplication::arguments();
     for (const QString &argument : arguments) {
         qDebug() << "argument: " << argument;
-        if (argument.compare(QLatin1String("-silent"), Qt::CaseInsensitive) == 0)
+        if (isSilentOption(argument))
             silent = true;
     }
     startCatalogueWorker();
@@ -40,6 +40,11 @@ InstallerWindow::~InstallerWindow()
     }
     productsManager = nullptr;
     delete form;
+}
+
+bool InstallerWindow::isSilentOption(const QString &argument)
+{
+    return argument.compare(QLatin1String("-silent"), Qt::CaseInsensitive) == 0;
 }
 
 void InstallerWindow::startCatalogueWorker()

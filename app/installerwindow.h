@@ -17,6 +17,8 @@ public:
     ~InstallerWindow() override;
 
     bool isSilent() const { return silent; }
+    // "-silent" in any letter case, as a whole argument.
+    static bool isSilentOption(const QString &argument);
 
 Q_SIGNALS:
     void requestProductsUpdate();

@@ -1,0 +1,138 @@
+#include "app/installerwindow.h"
+
+#include "catalog/productsmanager.h"
+#include "support/installlog.h"
+
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+class InstallerWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void layoutAsBuilt();
+    void titleBarKeepsOnlyClose();
+    void logsSystemBundleAndArguments();
+    void silentOption_data();
+    void silentOption();
+    void destructionStopsTheWorker();
+};
+
+void InstallerWindowTest::initTestCase()
+{
+    initLogFile("Orlumo Depot Installer", "install_log.txt");
+}
+
+void InstallerWindowTest::layoutAsBuilt()
+{
+    InstallerWindow window;
+    QCOMPARE(window.objectName(), QString("InstallerWindow"));
+    QCOMPARE(window.size(), QSize(564, 148));
+    QCOMPARE(window.minimumSize(), QSize(564, 148));
+    QCOMPARE(window.maximumSize(), QSize(564, 148));
+    QCOMPARE(window.windowTitle(), QString("Downloading installer..."));
+    QVERIFY(window.styleSheet().startsWith("QWidget {\n    background: #111317;"));
+    for (const char *name : {"LOAD", "NO", "CANCEL", "CLOSE"})
+        QVERIFY2(window.styleSheet().contains(QString("QPushButton#%1:hover {").arg(name)), name);
+
+    QCOMPARE(window.centralWidget()->objectName(), QString("centralwidget"));
+    auto *cancel = window.findChild<QPushButton *>("buttonCancel");
+    auto *logo = window.findChild<QLabel *>("logo");
+    auto *progress = window.findChild<QProgressBar *>("progressBar");
+    auto *status = window.findChild<QLabel *>("labelStatus");
+    QVERIFY(cancel && logo && progress && status);
+    QCOMPARE(cancel->geometry(), QRect(411, 90, 121, 32));
+    QCOMPARE(cancel->text(), QString("CANCEL"));
+    QCOMPARE(logo->geometry(), QRect(30, 30, 72, 72));
+    QCOMPARE(logo->styleSheet(), QString("border-image: url(:/main/logo.png);"));
+    QVERIFY(logo->text().isEmpty());
+    QCOMPARE(progress->geometry(), QRect(140, 55, 391, 10));
+    QCOMPARE(progress->maximum(), 1000);
+    QCOMPARE(progress->value(), 30);
+    QVERIFY(!progress->isTextVisible());
+    QCOMPARE(status->geometry(), QRect(140, 35, 391, 16));
+    QCOMPARE(status->text(), QString("Downloading..."));
+    QCOMPARE(status->styleSheet(),
+             QString("color: #cfcfcf;\nfont-family: \"Montserrat\";\nfont-size: 13px;"));
+
+    // The logo and its double-resolution companion are compiled in.
+    QCOMPARE(QImage(":/main/logo.png").size(), QSize(72, 72));
+    QCOMPARE(QImage(":/main/logo@2x.png").size(), QSize(144, 144));
+}
+
+void InstallerWindowTest::titleBarKeepsOnlyClose()
+{
+    InstallerWindow window;
+    const Qt::WindowFlags flags = window.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void InstallerWindowTest::logsSystemBundleAndArguments()
+{
+    QFile::remove(TestUtil::installLogPath());
+    {
+        InstallerWindow window;
+    }
+    const QStringList lines = TestUtil::logMessages();
+    QVERIFY(lines.size() >= 3);
+    QVERIFY2(lines[0].startsWith("macOS "), qPrintable(lines[0]));
+    QCOMPARE(lines[1], QCoreApplication::applicationFilePath());
+    QStringList logged;
+    for (const QString &line : lines)
+        if (line.startsWith("argument: "))
+            logged << line;
+    QStringList expected;
+    for (const QString &argument : QCoreApplication::arguments())
+        expected << "argument:  \"" + argument + "\"";
+    QCOMPARE(logged, expected);
+}
+
+void InstallerWindowTest::silentOption_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("-silent") << "-silent" << true;
+    QTest::newRow("-SILENT") << "-SILENT" << true;
+    QTest::newRow("-SiLeNt") << "-SiLeNt" << true;
+    QTest::newRow("--silent") << "--silent" << false;
+    QTest::newRow("-silent=1") << "-silent=1" << false;
+    QTest::newRow("-silently") << "-silently" << false;
+    QTest::newRow("silent") << "silent" << false;
+}
+
+void InstallerWindowTest::silentOption()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, silent);
+    QCOMPARE(InstallerWindow::isSilentOption(argument), silent);
+}
+
+void InstallerWindowTest::destructionStopsTheWorker()
+{
+    QPointer<ProductsManager> manager;
+    {
+        InstallerWindow window;
+        manager = productsManager;
+        QVERIFY(manager);
+        QVERIFY(manager->thread() != QThread::currentThread());
+    }
+    QCOMPARE(productsManager, nullptr);
+    // The manager goes with its thread's finished signal, by deferred deletion.
+    QTRY_VERIFY(manager.isNull());
+}
+
+ORLUMO_TEST_CLASS(InstallerWindowTest)
+
+#include "tst_installerwindow.moc"

@@ -1,0 +1,195 @@
+#include "support/installlog.h"
+
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <vector>
+
+namespace {
+
+const QRegularExpression stampPattern(
+    QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:$"));
+
+// The file split into lines, each line's ctime stamp checked and cut off where it has one.
+QStringList linesWithoutStamps(const QByteArray &content, int *stamped)
+{
+    QStringList lines = QString::fromUtf8(content).split('\n');
+    *stamped = 0;
+    for (QString &line : lines) {
+        if (line.size() >= 25 && stampPattern.match(line.left(25)).hasMatch()) {
+            ++*stamped;
+            line = line.mid(25);
+        }
+    }
+    return lines;
+}
+
+QByteArray lines(int count, char fill, int length)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += QByteArray(length - 1, fill) + '\n';
+    return data;
+}
+
+} // namespace
+
+class InstallLogTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void bannerAndLineFormat();
+    void concurrentWritersKeepWholeLines();
+    void trim_data();
+    void trim();
+    void logsFolderWithoutSubFolder();
+
+private:
+    QString m_logPath;
+};
+
+void InstallLogTest::initTestCase()
+{
+    m_logPath = TestUtil::installLogPath();
+    QVERIFY(!QFile::exists(m_logPath));
+    initLogFile("Orlumo Depot Installer", "install_log.txt");
+    QCOMPARE(QString::fromStdString(logFilePath()), m_logPath);
+}
+
+void InstallLogTest::bannerAndLineFormat()
+{
+    qDebug() << "Sentry test event delivered:" << "true";
+    qWarning("warning text");
+    qDebug("first\nsecond");
+    qDebug().noquote() << QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c");
+    LogLine() << "Version " << 42 << " at " << 1.5;
+
+    const QByteArray content = TestUtil::readFile(m_logPath);
+    QVERIFY(content.endsWith('\n'));
+    int stamped = 0;
+    const QStringList lines = linesWithoutStamps(content, &stamped);
+    const QString date = lines.value(2).section('"', 3, 3);
+    const QStringList expected = {
+        "",
+        "",
+        " \"Orlumo Depot Installer\"  starts at  \"" + date + "\" ",
+        "",
+        "Sentry test event delivered: true",
+        "warning text",
+        "first",
+        "second",
+        QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c"),
+        "Version 42 at 1.5",
+        "",
+    };
+    QCOMPARE(lines, expected);
+    QCOMPARE(stamped, 6);
+    QVERIFY2(QDateTime::fromString(date).isValid(), qPrintable(date));
+}
+
+void InstallLogTest::concurrentWritersKeepWholeLines()
+{
+    QFile::remove(m_logPath);
+    constexpr int threads = 8;
+    constexpr int perThread = 500;
+    std::vector<QThread *> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(QThread::create([t] {
+            for (int i = 0; i < perThread; ++i) {
+                if (i % 2)
+                    qDebug().noquote() << QString("writer %1 line %2 %3").arg(t).arg(i).arg(QString(200, 'x'));
+                else
+                    LogLine() << "writer " << t << " line " << i << " " << std::string(200, 'x');
+            }
+        }));
+        workers.back()->start();
+    }
+    for (QThread *worker : workers) {
+        QVERIFY(worker->wait(60000));
+        delete worker;
+    }
+    int stamped = 0;
+    QStringList lines = linesWithoutStamps(TestUtil::readFile(m_logPath), &stamped);
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), threads * perThread);
+    QCOMPARE(stamped, threads * perThread);
+    const QRegularExpression whole(QStringLiteral("^writer ([0-7]) line ([0-9]+) x{200}$"));
+    QSet<QString> seen;
+    for (const QString &line : lines) {
+        const auto match = whole.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line.left(80)));
+        seen.insert(match.captured(1) + ":" + match.captured(2));
+    }
+    QCOMPARE(seen.size(), threads * perThread);
+}
+
+void InstallLogTest::trim_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("exists");
+
+    const QByteArray atLimit = lines(10240, 'a', 1024);
+    QCOMPARE(atLimit.size(), 10485760);
+    QTest::newRow("exactly 10 MiB kept") << atLimit << int(LogTrimForm::AtStart) << atLimit << true;
+
+    // One byte more: the block starts at offset 1, inside the first line, which is dropped.
+    const QByteArray oneOver = "b" + atLimit;
+    QTest::newRow("10 MiB + 1 cut to whole lines")
+        << oneOver << int(LogTrimForm::AtStart) << atLimit.mid(1024) << true;
+    QTest::newRow("first use trims too")
+        << oneOver << int(LogTrimForm::FirstUse) << atLimit.mid(1024) << true;
+
+    // The block's very first byte is a line feed: only that byte goes.
+    const QByteArray rest = lines(10240, 'd', 1024).chopped(1);
+    QTest::newRow("line feed as the first byte of the block")
+        << QByteArray("ccccc\n") + rest << int(LogTrimForm::AtStart) << rest << true;
+
+    QTest::newRow("more than 10 MiB without a line feed becomes empty")
+        << QByteArray(10485761 + 100, 'z') << int(LogTrimForm::AtStart) << QByteArray() << true;
+    QTest::newRow("missing file created at start")
+        << QByteArray() << int(LogTrimForm::AtStart) << QByteArray() << true;
+    QTest::newRow("missing file left missing at first use")
+        << QByteArray() << int(LogTrimForm::FirstUse) << QByteArray() << false;
+}
+
+void InstallLogTest::trim()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, form);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, exists);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    if (!content.isEmpty())
+        QVERIFY(TestUtil::writeFile(path, content));
+    trimLogFile(path.toStdString(), LogTrimForm(form));
+    QCOMPARE(QFile::exists(path), exists);
+    const QByteArray after = TestUtil::readFile(path);
+    QCOMPARE(after.size(), expected.size());
+    QVERIFY(after == expected);
+}
+
+void InstallLogTest::logsFolderWithoutSubFolder()
+{
+    QCOMPARE(QString::fromStdString(userLogsFolder("")), QDir::homePath() + "/Library/Logs/Orlumo");
+    const QString nested = QString::fromStdString(userLogsFolder("SentryReports/DepotLauncher"));
+    QCOMPARE(nested, QDir::homePath() + "/Library/Logs/Orlumo/SentryReports/DepotLauncher");
+    QVERIFY(QFileInfo(nested).isDir());
+}
+
+ORLUMO_TEST_CLASS(InstallLogTest)
+
+#include "tst_installlog.moc"
