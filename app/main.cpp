@@ -10,7 +10,8 @@
 namespace {
 
 // A genuine memory-access fault, so that the crash handler sees what a real crash looks like.
-[[noreturn]] void forceCrash()
+// Kept out of the undefined-behaviour checks, which would otherwise stop it as a bad store.
+[[noreturn]] __attribute__((no_sanitize_undefined)) void forceCrash()
 {
     volatile int *nowhere = nullptr;
     *nowhere = 0;
