@@ -1,0 +1,191 @@
+"""The simulated macOS command-line tools: pkgutil, mdfind, mdls, hdiutil, diskutil, installer
+and open. The build installs one small wrapper per tool under the tool root; each runs
+`macos_tool.py <tool> <arguments...>`. Every call is recorded in the machine's calls.log.
+
+Scenario switches (files in the machine's scenario/ folder):
+  installer-error   the installer fails with this text on standard error
+"""
+
+import os
+import plistlib
+import re
+import shutil
+import subprocess
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simmac  # noqa: E402
+
+
+def pkgutil(machine, arguments):
+    if "--pkgs" in arguments:
+        for package_id in machine.receipt_ids():
+            print(package_id)
+        return 0
+    if "--pkg-info" in arguments:
+        index = arguments.index("--pkg-info")
+        package_id = arguments[index + 1] if index + 1 < len(arguments) else ""
+        receipt = machine.receipt(package_id)
+        if receipt is None:
+            simmac.fail("No receipt for '%s' found at '/'." % package_id)
+        for key in ("package-id", "version", "volume", "location", "install-time"):
+            print("%s: %s" % (key, receipt[key]))
+        return 0
+    simmac.fail("usage: pkgutil [options] [commands]")
+
+
+def app_bundles(machine):
+    applications = machine.local_path("/Applications")
+    if not os.path.isdir(applications):
+        return []
+    found = []
+    for name in sorted(os.listdir(applications)):
+        plist = os.path.join(applications, name, "Contents", "Info.plist")
+        if name.endswith(".app") and os.path.isfile(plist):
+            try:
+                with open(plist, "rb") as file:
+                    found.append(("/Applications/" + name, plistlib.load(file)))
+            except (OSError, plistlib.InvalidFileException):
+                pass
+    return found
+
+
+def mdfind(machine, arguments):
+    query = arguments[0] if arguments else ""
+    match = re.fullmatch(r"kMDItemCFBundleIdentifier=='((?:[^'\\]|\\.)*)'", query)
+    if not match:
+        return 0
+    wanted = re.sub(r"\\(.)", r"\1", match.group(1))
+    for path, info in app_bundles(machine):
+        if info.get("CFBundleIdentifier") == wanted:
+            print(path)
+    return 0
+
+
+def mdls(machine, arguments):
+    if not arguments:
+        simmac.fail("usage: mdls [-name attr] file")
+    path = arguments[-1]
+    for bundle, info in app_bundles(machine):
+        if bundle == path.rstrip("/"):
+            print('kMDItemCFBundleIdentifier = "%s"' % info.get("CFBundleIdentifier", ""))
+            print('kMDItemDisplayName        = "%s"' % info.get("CFBundleName", ""))
+            print('kMDItemVersion            = "%s"' % info.get("CFBundleShortVersionString", ""))
+            return 0
+    simmac.fail("%s: could not find %s." % ("mdls", path))
+
+
+def extract_image(image, mount_point):
+    with zipfile.ZipFile(image) as archive:
+        archive.extractall(mount_point)
+
+
+def hdiutil(machine, arguments):
+    if arguments[:1] == ["attach"] and len(arguments) >= 2:
+        image = arguments[1]
+        root = arguments[arguments.index("-mountroot") + 1] if "-mountroot" in arguments \
+            else machine.local_path("/Volumes")
+        volume = os.path.splitext(os.path.basename(image))[0]
+        mount_point = os.path.join(root, volume)
+        try:
+            os.makedirs(mount_point, exist_ok=False)
+            extract_image(image, mount_point)
+        except (OSError, zipfile.BadZipFile):
+            shutil.rmtree(mount_point, ignore_errors=True)
+            simmac.fail("hdiutil: attach failed - image not recognized")
+        print("/dev/disk9          \tGUID_partition_scheme          \t")
+        print("/dev/disk9s1        \tApple_HFS                      \t%s" % mount_point)
+        return 0
+    if arguments[:1] == ["detach"] and len(arguments) >= 2:
+        if not os.path.isdir(arguments[1]):
+            simmac.fail("hdiutil: detach failed - No such file or directory")
+        shutil.rmtree(arguments[1])
+        print('"disk9" ejected.')
+        return 0
+    simmac.fail("Usage: hdiutil <verb> <options>")
+
+
+def diskutil(machine, arguments):
+    if arguments[:3] == ["image", "-plist", "attach"]:
+        image = arguments[-1]
+        mount_point = arguments[arguments.index("-mountPoint") + 1] \
+            if "-mountPoint" in arguments else machine.local_path("/Volumes/Image")
+        try:
+            os.makedirs(mount_point, exist_ok=True)
+            extract_image(image, mount_point)
+        except (OSError, zipfile.BadZipFile):
+            simmac.fail("Could not attach %s" % image)
+        sys.stdout.write(plistlib.dumps({"system-entities": [
+            {"content-hint": "GUID_partition_scheme", "dev-entry": "/dev/disk9"},
+            {"content-hint": "Apple_HFS", "dev-entry": "/dev/disk9s1",
+             "mount-point": mount_point}]}).decode())
+        return 0
+    if arguments[:1] == ["eject"] and len(arguments) >= 2:
+        mount_point = arguments[1]
+        if not os.path.isdir(mount_point):
+            simmac.fail("Unable to find disk for %s" % mount_point)
+        for name in os.listdir(mount_point):
+            path = os.path.join(mount_point, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        print("Disk %s ejected" % mount_point)
+        return 0
+    simmac.fail("Usage: diskutil <verb> <options>")
+
+
+def installer(machine, arguments):
+    if "-pkg" not in arguments or "-target" not in arguments:
+        simmac.fail("Usage: installer -pkg <pathToPackage> -target <device>")
+    package = arguments[arguments.index("-pkg") + 1]
+    target = arguments[arguments.index("-target") + 1]
+    error = machine.scenario("installer-error")
+    if error is not None:
+        simmac.fail(error.rstrip("\n"))
+    print("installer: Package name is %s" % os.path.splitext(os.path.basename(package))[0])
+    print("installer: Installing at base path %s" % target)
+    ok, message = machine.install_package(package, target)
+    if not ok:
+        simmac.fail(message)
+    print("installer: The install was successful.")
+    return 0
+
+
+def open_tool(machine, arguments):
+    if len(arguments) < 2 or arguments[0] != "-a":
+        simmac.fail("Usage: open [-a <application>] [--args arguments]")
+    bundle = arguments[1]
+    app_arguments = arguments[arguments.index("--args") + 1:] if "--args" in arguments else []
+    plist = os.path.join(machine.local_path(bundle), "Contents", "Info.plist")
+    try:
+        with open(plist, "rb") as file:
+            executable = plistlib.load(file)["CFBundleExecutable"]
+    except (OSError, KeyError, plistlib.InvalidFileException):
+        simmac.fail("Unable to find application named '%s'" % bundle)
+    program = os.path.join(machine.local_path(bundle), "Contents", "MacOS", executable)
+    with open(os.devnull, "r+b") as null:
+        # Detached like a launched app: it outlives whoever opened it.
+        subprocess.Popen([program] + app_arguments, stdin=null, stdout=null, stderr=null,
+                         start_new_session=True, close_fds=True)
+    return 0
+
+
+TOOLS = {
+    "pkgutil": pkgutil, "mdfind": mdfind, "mdls": mdls, "hdiutil": hdiutil,
+    "diskutil": diskutil, "installer": installer, "open": open_tool,
+}
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in TOOLS:
+        simmac.fail("usage: macos_tool.py {%s} [arguments]" % ",".join(sorted(TOOLS)), 2)
+    tool, arguments = sys.argv[1], sys.argv[2:]
+    machine = simmac.Machine()
+    machine.record_call(tool, arguments)
+    sys.exit(TOOLS[tool](machine, arguments))
+
+
+if __name__ == "__main__":
+    main()
