@@ -1,0 +1,23 @@
+// Deleting what the pipeline put on disk without ever following a symbolic link: a link is
+// removed as a link, and only a folder whose path names the product is deleted recursively.
+#pragma once
+
+#include <QString>
+
+namespace FileRemoval {
+
+// The word a path must contain before a folder at it is deleted with its contents.
+inline constexpr char requiredWord[] = "Orlumo";
+
+// True when path itself is a symbolic link (dangling or not).
+bool isSymLink(const QString &path);
+
+// True when the cleaned form of path contains requiredWord (case-sensitive).
+bool mayRemoveRecursively(const QString &path);
+
+// Removes whatever is at path: a link or file is unlinked; a folder is deleted with its
+// contents, links inside removed as links, when mayRemoveRecursively(path). False when
+// something is left at path.
+bool removePath(const QString &path);
+
+} // namespace FileRemoval

@@ -1,0 +1,427 @@
+#include "install/unzipper.h"
+
+#include "testmain.h"
+#include "testutil.h"
+#include "zipfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using ZipFixture::Entry;
+
+namespace {
+
+mode_t permissionsAt(const QString &path)
+{
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &byte : data)
+        byte = char(generator.bounded(256));
+    return data;
+}
+
+} // namespace
+
+class UnzipperTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The folders of one case: the archive, where it goes, and a folder beside it that
+    // nothing may touch. The path names the product so folders may be deleted recursively.
+    QTemporaryDir work{QDir::tempPath() + "/Orlumo-unzip-XXXXXX"};
+    QString archivePath() const { return work.path() + "/archive.zip"; }
+    QString target() const { return work.path() + "/target"; }
+    QString outside() const { return work.path() + "/outside"; }
+
+    bool extract(const QList<Entry> &entries, QStringList &files, QString &error)
+    {
+        if (!ZipFixture::write(archivePath(), entries))
+            return false;
+        Unzipper unzipper;
+        if (!unzipper.open(archivePath(), error))
+            return false;
+        return unzipper.extractAll(target(), files, error);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(work.isValid());
+        QDir(target()).removeRecursively();
+        QDir(outside()).removeRecursively();
+        QVERIFY(QDir().mkpath(outside()));
+    }
+
+    void cleanup() { QVERIFY(QDir(outside()).isEmpty()); }
+
+    void infoZipArchiveRoundTrip()
+    {
+        // A package bundle with a big incompressible file (several chunks), a small text
+        // file, an executable and a relative link, zipped with links stored as links.
+        const QString source = work.path() + "/source";
+        const QString bundle = source + "/Depot.pkg";
+        const QByteArray big = randomBytes(int(3 * Unzipper::chunkSize + 12345));
+        QVERIFY(TestUtil::writeFile(bundle + "/Contents/Archive.bin", big));
+        QVERIFY(TestUtil::writeFile(bundle + "/Contents/Info.txt", "version 2.1.0\n"));
+        QVERIFY(TestUtil::writeFile(bundle + "/Contents/run.sh", "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(bundle + "/Contents/run.sh",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QFile::link("Contents/Info.txt", bundle + "/Current"));
+        QVERIFY(ZipFixture::runInfoZip(source, {"-r", "-y", archivePath(), "Depot.pkg"}));
+
+        Unzipper unzipper;
+        QString error;
+        QVERIFY(unzipper.open(archivePath(), error));
+        QStringList files;
+        QVERIFY(unzipper.extractAll(target(), files, error));
+        QCOMPARE(error, QString());
+
+        const QString out = target() + "/Depot.pkg";
+        QCOMPARE(TestUtil::readFile(out + "/Contents/Archive.bin"), big);
+        QCOMPARE(TestUtil::readFile(out + "/Contents/Info.txt"), QByteArray("version 2.1.0\n"));
+        QCOMPARE(permissionsAt(out + "/Contents/run.sh"), mode_t(0750));
+        QCOMPARE(QFileInfo(out + "/Current").symLinkTarget(), out + "/Contents/Info.txt");
+        QCOMPARE(QFile::symLinkTarget(out + "/Current").isEmpty(), false);
+        QVERIFY(files.contains(out + "/"));
+        QVERIFY(files.contains(out + "/Contents/"));
+        QVERIFY(files.contains(out + "/Contents/Archive.bin"));
+        QVERIFY(files.contains(out + "/Current"));
+        QCOMPARE(files.size(), 6);
+    }
+
+    void reportsPathsInArchiveOrder()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::folder("App.app/"), ZipFixture::file("App.app/a", "1"),
+                         ZipFixture::link("App.app/l", "a"), ZipFixture::file("b", "2")},
+                        files, error));
+        const QString t = target();
+        QCOMPARE(files,
+                 QStringList({t + "/App.app/", t + "/App.app/a", t + "/App.app/l", t + "/b"}));
+    }
+
+    // Files whose folders the archive does not list are written all the same; the folders
+    // made for them are reported so cleanup removes them.
+    void filesWithoutFolderEntries()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::file("a/b/c.txt", "c")}, files, error));
+        const QString t = target();
+        QCOMPARE(files, QStringList({t + "/a/", t + "/a/b/", t + "/a/b/c.txt"}));
+        QCOMPARE(TestUtil::readFile(t + "/a/b/c.txt"), QByteArray("c"));
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<quint32>("mode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("rw-r--r--") << quint32(0100644) << 0644;
+        QTest::newRow("rwxr-x---") << quint32(0100750) << 0750;
+        QTest::newRow("world-writable") << quint32(0100777) << 0775;
+        QTest::newRow("setuid") << quint32(0104755) << 0755;
+        const mode_t mask = umask(0);
+        umask(mask);
+        QTest::newRow("no unix mode") << quint32(0) << int(0666 & ~mask);
+    }
+
+    void permissions()
+    {
+        QFETCH(quint32, mode);
+        QFETCH(int, expected);
+        Entry entry = ZipFixture::file("f", "x");
+        entry.unixMode = mode;
+        QStringList files;
+        QString error;
+        QVERIFY(extract({entry}, files, error));
+        QCOMPARE(int(permissionsAt(target() + "/f")), expected);
+    }
+
+    // A read-only folder of the archive still receives its files; its mode is set last.
+    void readOnlyFolderGetsItsFiles()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::folder("ro/", 0555), ZipFixture::file("ro/f", "x")}, files,
+                        error));
+        QCOMPARE(TestUtil::readFile(target() + "/ro/f"), QByteArray("x"));
+        QCOMPARE(permissionsAt(target() + "/ro"), mode_t(0555));
+        QFile::setPermissions(target() + "/ro",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void extractsOverEarlierExtraction()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(
+            extract({ZipFixture::folder("Depot.pkg/"), ZipFixture::file("Depot.pkg/stale", "old"),
+                     ZipFixture::file("Depot.pkg/data", "a much longer old content")},
+                    files, error));
+        files.clear();
+        QVERIFY(
+            extract({ZipFixture::folder("Depot.pkg/"), ZipFixture::file("Depot.pkg/data", "new")},
+                    files, error));
+        QVERIFY(!QFileInfo::exists(target() + "/Depot.pkg/stale"));
+        QCOMPARE(TestUtil::readFile(target() + "/Depot.pkg/data"), QByteArray("new"));
+    }
+
+    // A link in the archive that names a folder outside, followed by entries below it: the
+    // link comes last, so the entries land in a real folder and the link is never made.
+    void archiveLinkIsCreatedLast()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::link("dir", outside().toUtf8()),
+                         ZipFixture::file("dir/f", "inside"), ZipFixture::link("ok", "dir/f")},
+                        files, error));
+        QVERIFY(!isLink(target() + "/dir"));
+        QCOMPARE(TestUtil::readFile(target() + "/dir/f"), QByteArray("inside"));
+        QCOMPARE(QFile::symLinkTarget(target() + "/ok"), target() + "/dir/f");
+    }
+
+    // What an earlier extraction left: a link x that points outside. Entries below x must
+    // neither delete nor write anything there.
+    void earlierLinkIsNotFollowed_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::newRow("folder x/y/") << QList<Entry>{ZipFixture::folder("x/y/")};
+        QTest::newRow("file x/f") << QList<Entry>{ZipFixture::file("x/f", "new")};
+        QTest::newRow("folder x/") << QList<Entry>{ZipFixture::folder("x/")};
+        QTest::newRow("file x") << QList<Entry>{ZipFixture::file("x", "new")};
+        QTest::newRow("link x/l") << QList<Entry>{ZipFixture::link("x/l", "anything")};
+    }
+
+    void earlierLinkIsNotFollowed()
+    {
+        QFETCH(QList<Entry>, entries);
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::link("x", outside().toUtf8())}, files, error) ||
+                error.isEmpty());
+        QVERIFY(isLink(target() + "/x"));
+        QVERIFY(TestUtil::writeFile(outside() + "/y/keep", "keep"));
+        QVERIFY(TestUtil::writeFile(outside() + "/f", "keep"));
+
+        files.clear();
+        extract(entries, files, error);
+        QVERIFY(!isLink(target() + "/x"));
+        QCOMPARE(TestUtil::readFile(outside() + "/y/keep"), QByteArray("keep"));
+        QCOMPARE(TestUtil::readFile(outside() + "/f"), QByteArray("keep"));
+        QCOMPARE(QDir(outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"f", "y"}));
+        QFile::remove(outside() + "/y/keep");
+        QFile::remove(outside() + "/f");
+        QDir(outside()).rmdir("y");
+    }
+
+    // Names that climb out, or start at the root, stay inside or are skipped.
+    void namesStayInside_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("expectedInside");
+        QTest::newRow("../escape") << QByteArray("../outside/escape") << QString();
+        QTest::newRow("a/../../escape") << QByteArray("a/../../outside/escape") << QString();
+        QTest::newRow("..") << QByteArray("..") << QString();
+        QTest::newRow("absolute") << QByteArray("/outside/abs") << QString("outside/abs");
+        QTest::newRow("dot parts") << QByteArray("./a/./b") << QString("a/b");
+    }
+
+    void namesStayInside()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, expectedInside);
+        QStringList files;
+        QString error;
+        QVERIFY(
+            extract({ZipFixture::file(name, "x"), ZipFixture::file("last", "y")}, files, error));
+        if (expectedInside.isEmpty())
+            QCOMPARE(files, QStringList({target() + "/last"}));
+        else
+            QCOMPARE(TestUtil::readFile(target() + "/" + expectedInside), QByteArray("x"));
+    }
+
+    // The walk's result is that of the last regular file; the message of an earlier failure
+    // stays. Folders and links alone give false with no message.
+    void resultFollowsLastFile_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("error");
+        Entry bad = ZipFixture::file("bad", "damaged data");
+        bad.badCrc = true;
+        QTest::newRow("folders only")
+            << QList<Entry>{ZipFixture::folder("a/"), ZipFixture::folder("a/b/")} << false
+            << QString();
+        QTest::newRow("links only")
+            << QList<Entry>{ZipFixture::link("l", "t")} << false << QString();
+        QTest::newRow("bad then good")
+            << QList<Entry>{bad, ZipFixture::file("good", "g")} << true << "Error code 6.";
+        QTest::newRow("good then bad")
+            << QList<Entry>{ZipFixture::file("good", "g"), bad} << false << "Error code 6.";
+    }
+
+    void resultFollowsLastFile()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(bool, result);
+        QFETCH(QString, error);
+        QStringList files;
+        QString actual;
+        QCOMPARE(extract(entries, files, actual), result);
+        QCOMPARE(actual, error);
+        QVERIFY(!QFileInfo::exists(target() + "/bad"));
+    }
+
+    // Damaged entries: the file is deleted and the message names the fault.
+    void damagedEntries_data()
+    {
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<QString>("error");
+        const QByteArray data = randomBytes(100000);
+        Entry crc = ZipFixture::file("f", data);
+        crc.badCrc = true;
+        QTest::newRow("bad crc") << crc << "Error code 6.";
+        Entry storedCrc = crc;
+        storedCrc.deflate = false;
+        QTest::newRow("bad crc, stored") << storedCrc << "Error code 6.";
+        Entry longer = ZipFixture::file("f", data);
+        longer.declaredSize = 100000 + 700000;
+        QTest::newRow("size claims more, several chunks") << longer << "Error code 7 (700000)";
+        Entry slightlyLonger = ZipFixture::file("f", data);
+        slightlyLonger.declaredSize = 100000 + 10;
+        QTest::newRow("size claims more, last chunk") << slightlyLonger << "Error code 7 (10)";
+        Entry shorter = ZipFixture::file("f", data);
+        shorter.declaredSize = 99990;
+        QTest::newRow("size claims less") << shorter << "Error code 6.";
+    }
+
+    void damagedEntries()
+    {
+        QFETCH(Entry, entry);
+        QFETCH(QString, error);
+        QStringList files;
+        QString actual;
+        QVERIFY(!extract({entry}, files, actual));
+        QCOMPARE(actual, error);
+        QCOMPARE(files, QStringList());
+        QVERIFY(!QFileInfo::exists(target() + "/f"));
+    }
+
+    void duplicateNamesLastWins()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::file("f", "first, longer"), ZipFixture::file("f", "second")},
+                        files, error));
+        QCOMPARE(TestUtil::readFile(target() + "/f"), QByteArray("second"));
+    }
+
+    void entriesThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("error");
+        const QString t = work.path() + "/target";
+        const QByteArray longName(300, 'n');
+        QTest::newRow("name too long")
+            << QList<Entry>{ZipFixture::file(longName, "x")}
+            << QString("Failed to create %1/%2 (File name too long).").arg(t, longName);
+        QTest::newRow("folder name too long")
+            << QList<Entry>{ZipFixture::folder(longName + "/")}
+            << QString("The directory %1/%2/ is not accessible.").arg(t, longName);
+        QTest::newRow("file, then folder of that name")
+            << QList<Entry>{ZipFixture::file("a", "x"), ZipFixture::folder("a/")}
+            << QString("The directory %1/a/ is not accessible.").arg(t);
+        QTest::newRow("folder, then file of that name")
+            << QList<Entry>{ZipFixture::folder("a/"), ZipFixture::file("a", "x")}
+            << QString("Failed to create %1/a (Is a directory).").arg(t);
+        QTest::newRow("file below a file")
+            << QList<Entry>{ZipFixture::file("a", "x"), ZipFixture::file("a/b", "y")}
+            << QString("Failed to create %1/a/b (Not a directory).").arg(t);
+    }
+
+    void entriesThatCannotBeWritten()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, error);
+        QStringList files;
+        QString actual;
+        QVERIFY(!extract(entries, files, actual));
+        QCOMPARE(actual, error);
+    }
+
+    // A link may point anywhere, also at an absolute path; making it writes nothing there.
+    void linkToAbsolutePath()
+    {
+        QStringList files;
+        QString error;
+        QVERIFY(extract({ZipFixture::file("f", "x"), ZipFixture::link("abs", "/etc/passwd")}, files,
+                        error));
+        QCOMPARE(QFile::symLinkTarget(target() + "/abs"), QString("/etc/passwd"));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray whole = ZipFixture::build({ZipFixture::file("f", randomBytes(5000))});
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a zip") << QByteArray("plain text, no archive");
+        QTest::newRow("truncated") << whole.left(whole.size() - 30);
+        QTest::newRow("missing") << QByteArray("-");
+    }
+
+    void openFailures()
+    {
+        QFETCH(QByteArray, content);
+        if (content != "-")
+            QVERIFY(TestUtil::writeFile(archivePath(), content));
+        else
+            QFile::remove(archivePath());
+        Unzipper unzipper;
+        QString error;
+        QVERIFY(!unzipper.open(archivePath(), error));
+        QCOMPARE(error, QString("Error code 1."));
+        QStringList files;
+        QVERIFY(!unzipper.extractAll(target(), files, error));
+        QCOMPARE(error, QString("Error code 2."));
+        QVERIFY(!QFileInfo::exists(target()));
+    }
+
+    void targetFolderNotAccessible()
+    {
+        QVERIFY(ZipFixture::write(archivePath(), {ZipFixture::file("f", "x")}));
+        QVERIFY(TestUtil::writeFile(target(), "a file where the folder should be"));
+        Unzipper unzipper;
+        QString error;
+        QVERIFY(unzipper.open(archivePath(), error));
+        QStringList files;
+        QVERIFY(!unzipper.extractAll(target() + "/sub", files, error));
+        QCOMPARE(error, QString("The directory %1/sub is not accessible.").arg(target()));
+        QFile::remove(target());
+    }
+};
+
+ORLUMO_TEST_CLASS(UnzipperTest)
+#include "tst_unzipper.moc"
