@@ -33,6 +33,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     qputenv("HOME", QFile::encodeName(home.path()));
+    // The per-user folders must follow HOME too, or the local catalogue copy would not.
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
