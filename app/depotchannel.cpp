@@ -1,0 +1,164 @@
+#include "app/depotchannel.h"
+
+#include "app/styledmessagebox.h"
+#include "platform/socketpeer.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QThread>
+#include <QWidget>
+
+#include <cerrno>
+#include <signal.h>
+#include <sys/types.h>
+
+using namespace DepotChannel;
+
+namespace {
+
+const QString dialogTitle = QStringLiteral("Orlumo Depot Launcher");
+
+void setStatus(QWidget *window, const QString &text)
+{
+    if (auto *label = window->findChild<QLabel *>(QStringLiteral("labelStatus")))
+        label->setText(text);
+}
+
+// Reads until the first "}" (the answer is one small JSON object), a disconnect, or the window
+// going away. What follows the first "}" is not part of the answer.
+QByteArray collectAnswer(QLocalSocket &socket, QWidget *window)
+{
+    QByteArray buffer;
+    while (window->isVisible()) {
+        if (socket.waitForReadyRead(answerPollMs))
+            buffer += socket.readAll();
+        const qsizetype end = buffer.indexOf('}');
+        if (end >= 0) {
+            buffer.truncate(end + 1);
+            break;
+        }
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            buffer += socket.readAll();
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    return buffer;
+}
+
+bool askUserUntilClosed(QWidget *window, qint64 pid)
+{
+    for (;;) {
+        if (!isDepotRunning(pid))
+            return true;
+        const auto answer = StyledMessageBox::showWarning(
+            window, dialogTitle,
+            QStringLiteral("Orlumo Depot is running and has to be closed before it can be "
+                           "updated.\n\nQuit Orlumo Depot, then click TRY AGAIN."),
+            {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD")},
+            {QMessageBox::No, QStringLiteral("CANCEL"), QStringLiteral("CANCEL")}, {},
+            QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            qDebug() << "The user cancelled the install, Orlumo Depot is still running";
+            return false;
+        }
+        if (waitForDepotExit(pid, exitAfterTryAgainMs))
+            return true;
+    }
+}
+
+} // namespace
+
+bool ensureDepotClosed(QWidget *window)
+{
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
+    if (!socket.waitForConnected(connectTimeoutMs)) {
+        qDebug() << "No Orlumo Depot answers on its command channel, " << socket.errorString();
+        return true;
+    }
+
+    qint64 pid = 0;
+    platform::SocketPeer peer;
+    int errorNumber = 0;
+    if (platform::readSocketPeer(socket.socketDescriptor(), peer, errorNumber)) {
+        // Where the socket lives in a shared folder another user's process could answer in
+        // the Depot app's place; that process is not ours to ask or to wait for.
+        if (peer.userId != platform::currentUserId()) {
+            qDebug() << "The command channel is served by another user's process, uid "
+                     << peer.userId << ", pid " << peer.processId
+                     << ", taking it as no Orlumo Depot answering";
+            socket.abort();
+            return true;
+        }
+        pid = peer.processId;
+    } else {
+        qDebug() << "The running Orlumo Depot's process id is unknown, errno " << errorNumber;
+    }
+    qDebug() << "Asking the running Orlumo Depot to quit, pid " << pid;
+    setStatus(window, QStringLiteral("Waiting for Orlumo Depot to quit..."));
+
+    socket.write(quitRequest, qstrlen(quitRequest));
+    socket.flush();
+    const QByteArray answer = collectAnswer(socket, window);
+    socket.abort();
+
+    if (!window->isVisible()) {
+        qDebug() << "The Launcher was cancelled while waiting for Orlumo Depot to quit";
+        return false;
+    }
+
+    const QString result =
+        QJsonDocument::fromJson(answer).object().value(QLatin1String("result")).toString();
+    if (result == QLatin1String("declined")) {
+        qDebug() << "The user kept Orlumo Depot open, not installing";
+        StyledMessageBox::showInformation(
+            window, dialogTitle,
+            QStringLiteral("Orlumo Depot was not updated, because it stays open to finish a "
+                           "download.\n\nRun the Orlumo Depot Launcher again when the download "
+                           "is complete."),
+            {QMessageBox::Close, QStringLiteral("CLOSE")});
+        return false;
+    }
+    if (result == QLatin1String("quitting")) {
+        if (waitForDepotExit(pid, exitAfterQuittingMs))
+            return true;
+        qDebug() << "Orlumo Depot said it is quitting and is still running after "
+                 << exitAfterQuittingMs << " ms";
+    } else {
+        qDebug() << "Orlumo Depot did not answer requestQuit (an older Depot), answer: " << answer;
+    }
+    return askUserUntilClosed(window, pid);
+}
+
+bool isDepotRunning(qint64 pid)
+{
+    if (pid > 0)
+        return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    QLocalSocket probe;
+    probe.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
+    const bool connected = probe.waitForConnected(probeConnectTimeoutMs);
+    probe.abort();
+    return connected;
+}
+
+bool waitForDepotExit(qint64 pid, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (!isDepotRunning(pid)) {
+            qDebug() << "Orlumo Depot quit after " << elapsed.elapsed() << " ms";
+            return true;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(exitPollMs);
+    }
+    return false;
+}

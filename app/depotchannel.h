@@ -1,0 +1,34 @@
+// The command channel of a running Orlumo Depot app: asks it to quit before it is installed
+// over, waits for it to go, and falls back to asking the user to quit it.
+#pragma once
+
+#include <QtGlobal>
+
+class QWidget;
+
+namespace DepotChannel {
+// The Depot app's local socket server name.
+inline constexpr char commandChannelName[] = "OrlumoDepot_channel";
+// Sent once, without a terminator.
+inline constexpr char quitRequest[] = "{\"command\":\"requestQuit\"}";
+
+inline constexpr int connectTimeoutMs = 2000;
+inline constexpr int answerPollMs = 100;
+inline constexpr int exitAfterQuittingMs = 30000;
+inline constexpr int exitAfterTryAgainMs = 5000;
+inline constexpr int probeConnectTimeoutMs = 1000;
+inline constexpr int exitPollMs = 100;
+} // namespace DepotChannel
+
+// True when installation may go ahead: no Depot app answers, or it quit. False when the user
+// kept it open, cancelled, or closed the window while waiting. Blocks on the GUI thread while
+// keeping the window's events flowing; window is the parent of every box and its
+// "labelStatus" child shows the wait.
+[[nodiscard]] bool ensureDepotClosed(QWidget *window);
+
+// pid > 0: the process exists (the null signal reaches it or is refused). pid <= 0 (unknown):
+// the command channel accepts a connection.
+[[nodiscard]] bool isDepotRunning(qint64 pid);
+
+// True when the Depot app was seen gone before timeoutMs passed; logs how long it took.
+[[nodiscard]] bool waitForDepotExit(qint64 pid, int timeoutMs);

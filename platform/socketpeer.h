@@ -1,0 +1,32 @@
+// Who is at the other end of a connected local (Unix-domain) socket.
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace platform {
+
+struct SocketPeer
+{
+    qint64 processId = 0; // 0: unknown
+    qint64 userId = -1;   // -1: unknown
+};
+
+// Reads the peer's process and user id of the connected local socket descriptor. On failure
+// returns false with the system's error number.
+[[nodiscard]] bool readSocketPeer(qintptr socketDescriptor, SocketPeer &peer, int &errorNumber);
+
+// The effective user id of this process, to compare with SocketPeer::userId.
+qint64 currentUserId();
+
+// Tests put another peer (or, with a peer of no value, a failure with errorNumber) in place
+// of what the system reports; std::nullopt as override ends it.
+struct SocketPeerOverride
+{
+    std::optional<SocketPeer> peer;
+    int errorNumber = 0;
+};
+void setSocketPeerForTesting(const std::optional<SocketPeerOverride> &override);
+
+} // namespace platform
