@@ -1,0 +1,381 @@
+#include "app/depotchannel.h"
+#include "app/installerwindowform.h"
+#include "fakedepotapp/fakedepotprocess.h"
+#include "messageboxanswerer.h"
+#include "platform/socketpeer.h"
+#include "support/installlog.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLocalServer>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace {
+
+const QString channelName = QString::fromLatin1(DepotChannel::commandChannelName);
+
+// The installer window's widgets with the window's CANCEL behaviour, without its catalogue
+// worker.
+struct Window
+{
+    QMainWindow window;
+    InstallerWindowForm form;
+    Window()
+    {
+        form.setupForm(&window);
+        QObject::connect(form.buttonCancel, &QPushButton::clicked, &window, &QWidget::close);
+        window.show();
+    }
+};
+
+const QString tryAgainLine =
+    "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"Orlumo Depot is running and "
+    "has to be closed before it can be updated.\\n\\nQuit Orlumo Depot, then click TRY AGAIN.\"";
+const QString cancelledLine = "The user cancelled the install, Orlumo Depot is still running";
+const QStringList tryAgainButtons{"TRY AGAIN (LOAD)", "CANCEL (CANCEL)"};
+
+} // namespace
+
+class TestDepotChannel : public QObject
+{
+    Q_OBJECT
+
+    qsizetype logStart = 0;
+    std::unique_ptr<FakeDepotProcess> fake;
+    qint64 quitAfterMs = -1;
+
+    // What this test logged about the Depot app, with the fake's pid written as "P" and the
+    // time of "quit after" as "N" (kept in quitAfterMs). The platform plugin's own lines are
+    // left out.
+    QStringList channelLines()
+    {
+        QStringList lines = TestUtil::logMessages().mid(logStart);
+        lines.removeIf([](const QString &line) { return !line.contains("Orlumo Depot"); });
+        static const QRegularExpression quitAfter("^Orlumo Depot quit after  (\\d+)  ms$");
+        for (QString &line : lines) {
+            if (fake && fake->processId() > 0)
+                line.replace(QRegularExpression(QString("pid  %1$").arg(fake->processId())),
+                             "pid  P");
+            const QRegularExpressionMatch match = quitAfter.match(line);
+            if (match.hasMatch()) {
+                quitAfterMs = match.captured(1).toLongLong();
+                line = "Orlumo Depot quit after  N  ms";
+            }
+        }
+        return lines;
+    }
+
+    bool startFake(const QStringList &arguments)
+    {
+        fake = std::make_unique<FakeDepotProcess>();
+        QString error;
+        if (!fake->start(arguments, error)) {
+            qWarning() << error;
+            return false;
+        }
+        return true;
+    }
+
+    QByteArray requestSeenByFake()
+    {
+        const QList<QByteArray> lines = fake->output().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("request: "))
+                return line.mid(9);
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initLogFile("Orlumo Depot Installer", "install_log.txt"); }
+
+    void init()
+    {
+        QLocalServer::removeServer(channelName);
+        logStart = TestUtil::logMessages().size();
+        quitAfterMs = -1;
+    }
+
+    void cleanup()
+    {
+        fake.reset();
+        platform::setSocketPeerForTesting(std::nullopt);
+        QLocalServer::removeServer(channelName);
+    }
+
+    void goesAheadWhenNoDepotListens_data()
+    {
+        QTest::addColumn<bool>("staleSocketFile");
+        QTest::addColumn<QString>("expectedLine");
+        QTest::newRow("no socket file")
+            << false
+            << "No Orlumo Depot answers on its command channel,  \"QLocalSocket::connectToServer: "
+               "Invalid name\"";
+        QTest::newRow("socket file left by a crashed app")
+            << true
+            << "No Orlumo Depot answers on its command channel,  \"QLocalSocket::connectToServer: "
+               "Connection refused\"";
+    }
+
+    void goesAheadWhenNoDepotListens()
+    {
+        QFETCH(bool, staleSocketFile);
+        QFETCH(QString, expectedLine);
+        if (staleSocketFile) {
+            const QByteArray path = QFile::encodeName(QDir::tempPath() + "/" + channelName);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+            QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        Window window;
+        MessageBoxAnswerer answerer;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(ensureDepotClosed(&window.window));
+        // Never longer than the connect time-out.
+        QVERIFY(elapsed.elapsed() < DepotChannel::connectTimeoutMs + 1000);
+        QCOMPARE(channelLines(), QStringList{expectedLine});
+        QCOMPARE(answerer.shown.size(), 0);
+        QCOMPARE(window.form.labelStatus->text(), QString("Downloading..."));
+    }
+
+    void goesAheadWhenDepotQuitsAsItSaid()
+    {
+        QVERIFY(startFake({"--answer", "{\"result\":\"quitting\"}", "--exit-after", "3000"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        QVERIFY(ensureDepotClosed(&window.window));
+        QCOMPARE(channelLines(), (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
+                                              "Orlumo Depot quit after  N  ms"}));
+        QVERIFY2(quitAfterMs >= 2500 && quitAfterMs < 8000, QByteArray::number(quitAfterMs));
+        QCOMPARE(requestSeenByFake(), QByteArray("{\"command\":\"requestQuit\"}"));
+        QCOMPARE(window.form.labelStatus->text(), QString("Waiting for Orlumo Depot to quit..."));
+        QCOMPARE(answerer.shown.size(), 0);
+    }
+
+    // The one test that sits through the whole wait after "quitting".
+    void asksTheUserWhenDepotSaidQuittingButStays()
+    {
+        QVERIFY(startFake({"--answer", "{\"result\":\"quitting\"}"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::No);
+        QVERIFY(!ensureDepotClosed(&window.window));
+        QCOMPARE(channelLines(),
+                 (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
+                              "Orlumo Depot said it is quitting and is still running after  "
+                              "30000  ms",
+                              tryAgainLine, cancelledLine}));
+        QCOMPARE(answerer.shown.size(), 1);
+        const MessageBoxAnswerer::Shown &box = answerer.shown.first();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QString("Orlumo Depot Launcher"));
+        QCOMPARE(box.buttons, tryAgainButtons);
+        QCOMPARE(box.defaultButton, QString("LOAD"));
+        QVERIFY(fake->isRunning());
+    }
+
+    void keepsDepotThatDeclined()
+    {
+        QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::Close);
+        QVERIFY(!ensureDepotClosed(&window.window));
+        QCOMPARE(channelLines(),
+                 (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
+                              "The user kept Orlumo Depot open, not installing",
+                              "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  "
+                              "\"Orlumo Depot was not updated, because it stays open to finish a "
+                              "download.\\n\\nRun the Orlumo Depot Launcher again when the "
+                              "download is complete.\""}));
+        QCOMPARE(answerer.shown.size(), 1);
+        QCOMPARE(answerer.shown.first().icon, QMessageBox::Information);
+        QCOMPARE(answerer.shown.first().buttons, QStringList{"CLOSE (CLOSE)"});
+        QCOMPARE(answerer.shown.first().defaultButton, QString());
+    }
+
+    // Every answer but "quitting" and "declined" is an older Depot app: the user is asked
+    // while it runs.
+    void treatsOtherAnswersAsOlderDepot_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QMessageBox::StandardButton>("reply");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<QStringList>("expectedLines");
+
+        const QString asking = "Asking the running Orlumo Depot to quit, pid  P";
+        const QString older = "Orlumo Depot did not answer requestQuit (an older Depot), answer:  ";
+        const QString quit = "Orlumo Depot quit after  N  ms";
+        const QStringList exitsSoon{"--exit-after", "1000"};
+
+        QTest::newRow("quitting capitalised")
+            << (QStringList{"--answer", "{\"result\":\"Quitting\"}"} + exitsSoon)
+            << QMessageBox::Yes << true
+            << QStringList{asking, older + "\"{\\\"result\\\":\\\"Quitting\\\"}\"", tryAgainLine,
+                           quit};
+        QTest::newRow("nested object cut at its first brace")
+            << (QStringList{"--answer", "{\"state\":{\"busy\":false},\"result\":\"quitting\"}"} +
+                exitsSoon)
+            << QMessageBox::Yes << true
+            << QStringList{asking, older + "\"{\\\"state\\\":{\\\"busy\\\":false}\"", tryAgainLine,
+                           quit};
+        QTest::newRow("result not a string")
+            << (QStringList{"--answer", "{\"result\":true}"} + exitsSoon) << QMessageBox::Yes
+            << true << QStringList{asking, older + "\"{\\\"result\\\":true}\"", tryAgainLine, quit};
+        QTest::newRow("array, then closed")
+            << (QStringList{"--answer", "[\"quitting\"]", "--close"} + exitsSoon)
+            << QMessageBox::Yes << true
+            << QStringList{asking, older + "\"[\\\"quitting\\\"]\"", tryAgainLine, quit};
+        QTest::newRow("closed without answer, app still running")
+            << QStringList{"--close"} << QMessageBox::NoButton << false
+            << QStringList{asking, older + "\"\"", tryAgainLine, cancelledLine};
+        QTest::newRow("closed without answer, app already gone")
+            << QStringList{"--leave-connection", "500"} << QMessageBox::NoButton << true
+            << QStringList{asking, older + "\"\""};
+    }
+
+    void treatsOtherAnswersAsOlderDepot()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QMessageBox::StandardButton, reply);
+        QFETCH(bool, expected);
+        QFETCH(QStringList, expectedLines);
+
+        QVERIFY(startFake(arguments));
+        Window window;
+        MessageBoxAnswerer answerer;
+        if (reply == QMessageBox::NoButton)
+            answerer.pressEscape();
+        else
+            answerer.click(reply);
+        QCOMPARE(ensureDepotClosed(&window.window), expected);
+        QCOMPARE(channelLines(), expectedLines);
+        QCOMPARE(answerer.shown.size(), int(expectedLines.count(tryAgainLine)));
+        for (const MessageBoxAnswerer::Shown &box : std::as_const(answerer.shown))
+            QCOMPARE(box.buttons, tryAgainButtons);
+    }
+
+    void asksAgainWhileDepotStaysAfterTryAgain()
+    {
+        QVERIFY(startFake({"--answer", "{}", "--exit-after", "6500"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::Yes);
+        answerer.click(QMessageBox::Yes);
+        QVERIFY(ensureDepotClosed(&window.window));
+        QCOMPARE(channelLines(),
+                 (QStringList{
+                     "Asking the running Orlumo Depot to quit, pid  P",
+                     "Orlumo Depot did not answer requestQuit (an older Depot), answer:  \"{}\"",
+                     tryAgainLine, tryAgainLine, "Orlumo Depot quit after  N  ms"}));
+        QCOMPARE(answerer.shown.size(), 2);
+    }
+
+    void stopsWhenTheWindowIsCancelledWhileWaiting()
+    {
+        QVERIFY(startFake({}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        QTimer::singleShot(300, window.form.buttonCancel, &QPushButton::click);
+        QVERIFY(!ensureDepotClosed(&window.window));
+        QCOMPARE(
+            channelLines(),
+            (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
+                         "The Launcher was cancelled while waiting for Orlumo Depot to quit"}));
+        QCOMPARE(answerer.shown.size(), 0);
+        QCOMPARE(requestSeenByFake(), QByteArray("{\"command\":\"requestQuit\"}"));
+    }
+
+    void judgesByChannelWhenThePidIsUnknown()
+    {
+        platform::setSocketPeerForTesting(platform::SocketPeerOverride{std::nullopt, EINVAL});
+        QVERIFY(startFake({"--answer", "{}", "--exit-after", "1500"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::Yes);
+        QVERIFY(ensureDepotClosed(&window.window));
+        QCOMPARE(
+            channelLines(),
+            (QStringList{
+                QString("The running Orlumo Depot's process id is unknown, errno  %1").arg(EINVAL),
+                "Asking the running Orlumo Depot to quit, pid  0",
+                "Orlumo Depot did not answer requestQuit (an older Depot), answer:  \"{}\"",
+                tryAgainLine, "Orlumo Depot quit after  N  ms"}));
+        QCOMPARE(answerer.shown.size(), 1);
+    }
+
+    // Another user's process on the channel is not our Depot app: it is neither asked nor
+    // waited for.
+    void ignoresAChannelServedByAnotherUser()
+    {
+        QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
+        const qint64 otherUser = platform::currentUserId() + 1;
+        platform::setSocketPeerForTesting(
+            platform::SocketPeerOverride{platform::SocketPeer{fake->processId(), otherUser}, 0});
+        Window window;
+        MessageBoxAnswerer answerer;
+        QVERIFY(ensureDepotClosed(&window.window));
+        QCOMPARE(channelLines(),
+                 QStringList{QString("The command channel is served by another user's process, "
+                                     "uid  %1 , pid  %2 , taking it as no Orlumo Depot answering")
+                                 .arg(otherUser)
+                                 .arg(fake->processId())});
+        QCOMPARE(answerer.shown.size(), 0);
+        QTest::qWait(200);
+        QCOMPARE(requestSeenByFake(), QByteArray());
+    }
+
+    void isDepotRunning_data()
+    {
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("this process") << "self" << true;
+        QTest::newRow("a finished process") << "finished" << false;
+        QTest::newRow("init, maybe not ours to signal") << "init" << true;
+        QTest::newRow("unknown pid, nothing on the channel") << "unknown" << false;
+        QTest::newRow("unknown pid, a Depot on the channel") << "unknown+channel" << true;
+    }
+
+    void isDepotRunning()
+    {
+        QFETCH(QString, process);
+        QFETCH(bool, expected);
+        qint64 pid = 0;
+        if (process == "self") {
+            pid = QCoreApplication::applicationPid();
+        } else if (process == "init") {
+            pid = 1;
+        } else if (process == "finished") {
+            QProcess done;
+            done.start("/bin/true", {});
+            QVERIFY(done.waitForStarted());
+            pid = done.processId();
+            QVERIFY(done.waitForFinished());
+        } else if (process == "unknown+channel") {
+            QVERIFY(startFake({}));
+        }
+        QCOMPARE(::isDepotRunning(pid), expected);
+    }
+};
+
+ORLUMO_TEST_CLASS_WITH_LOCK(TestDepotChannel, "depot-channel")
+#include "tst_depotchannel.moc"

@@ -1,0 +1,69 @@
+#include "platform/socketpeer.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+class TestSocketPeer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The other end of the channel is this very process here; the channel tests meet a
+    // separate one.
+    void readsThePeersProcessAndUser()
+    {
+        QLocalServer server;
+        const QString name = "orlumo-socketpeer-" + QUuid::createUuid().toString(QUuid::Id128);
+        QVERIFY(server.listen(name));
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(server.waitForNewConnection(2000));
+        QLocalSocket *accepted = server.nextPendingConnection();
+        QVERIFY(accepted);
+
+        for (qintptr descriptor : {client.socketDescriptor(), accepted->socketDescriptor()}) {
+            platform::SocketPeer peer;
+            int errorNumber = -1;
+            QVERIFY(platform::readSocketPeer(descriptor, peer, errorNumber));
+            QCOMPARE(peer.processId, QCoreApplication::applicationPid());
+            QCOMPARE(peer.userId, platform::currentUserId());
+        }
+    }
+
+    void reportsTheSystemError_data()
+    {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<int>("expectedError");
+        QTest::newRow("closed descriptor") << "closed" << EBADF;
+        QTest::newRow("a pipe, not a socket") << "pipe" << ENOTSOCK;
+    }
+
+    void reportsTheSystemError()
+    {
+        QFETCH(QString, descriptor);
+        QFETCH(int, expectedError);
+        int fds[2] = {-1, -1};
+        QCOMPARE(pipe(fds), 0);
+        if (descriptor == "closed")
+            ::close(fds[0]);
+        platform::SocketPeer peer;
+        int errorNumber = 0;
+        QVERIFY(!platform::readSocketPeer(fds[0], peer, errorNumber));
+        QCOMPARE(errorNumber, expectedError);
+        QCOMPARE(peer.processId, qint64(0));
+        if (descriptor != "closed")
+            ::close(fds[0]);
+        ::close(fds[1]);
+    }
+};
+
+ORLUMO_TEST_CLASS(TestSocketPeer)
+#include "tst_socketpeer.moc"
