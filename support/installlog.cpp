@@ -126,7 +126,7 @@ void trimLogFile(const std::string &path, LogTrimForm form)
             std::ofstream(path, std::ios::binary | std::ios::app);
         return;
     }
-    std::vector<char> block(size_t(InstallLog::maxLogSize));
+    std::vector<char> block(static_cast<size_t>(InstallLog::maxLogSize));
     in.seekg(size - InstallLog::maxLogSize);
     in.read(block.data(), std::streamsize(block.size()));
     if (in.gcount() != std::streamsize(block.size()))
