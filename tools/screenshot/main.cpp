@@ -1,25 +1,83 @@
-// Renders the launcher's window with the real widgets and saves it as a PNG, for the docs:
+// Renders the launcher's window and message boxes with the real widgets and saves them as
+// PNGs, for the docs:
 //   orlumo-screenshot window docs/installer-window.png
+//   orlumo-screenshot error-box docs/error-box.png
+//   orlumo-screenshot try-again docs/try-again-box.png
 #include "app/installerwindow.h"
+#include "app/installerwindowform.h"
+#include "app/styledmessagebox.h"
+
+#include <orlumo/buildconfig.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+int grabWindow(const QString &out)
 {
-    QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3 || arguments[1] != QLatin1String("window")) {
-        std::fprintf(stderr, "usage: orlumo-screenshot window OUT.png\n");
-        return 2;
-    }
     InstallerWindow window;
     // What a user sees a moment into a download.
     window.findChild<QProgressBar *>("progressBar")->setValue(420);
     window.show();
     // Grabbed before the event loop runs, so the catalogue's answer cannot change the picture.
-    return window.grab().save(arguments[2]) ? 0 : 1;
+    return window.grab().save(out) ? 0 : 1;
+}
+
+// Shows the box over the window's widgets (without its catalogue worker, which could put a
+// box of its own up) and grabs it as soon as it is up.
+int grabBox(const QString &kind, const QString &out)
+{
+    QMainWindow window;
+    InstallerWindowForm form;
+    form.setupForm(&window);
+    window.show();
+
+    bool saved = false;
+    QTimer::singleShot(0, &window, [&]() {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            saved = box->grab().save(out);
+            box->close();
+        }
+    });
+    const QString title = QStringLiteral("Orlumo Depot Launcher");
+    if (kind == QLatin1String("error-box")) {
+        const QString supportLink = QStringLiteral("<a href='") + BuildConfig::supportRequestUrl +
+                                    QStringLiteral("'><span style='color: rgba(255, 255, 255, "
+                                                   "0.6);'>Please click here to contact Orlumo "
+                                                   "support.</span></a>");
+        StyledMessageBox::showCritical(
+            &window, title, QStringLiteral("Unexpected server response.<br>") + supportLink,
+            {QMessageBox::Close, QStringLiteral("CLOSE")});
+    } else {
+        StyledMessageBox::showWarning(
+            &window, title,
+            QStringLiteral("Orlumo Depot is running and has to be closed before it can be "
+                           "updated.\n\nQuit Orlumo Depot, then click TRY AGAIN."),
+            {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD")},
+            {QMessageBox::No, QStringLiteral("CANCEL"), QStringLiteral("CANCEL")}, {},
+            QMessageBox::Yes);
+    }
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList kinds{"window", "error-box", "try-again"};
+    if (arguments.size() != 3 || !kinds.contains(arguments[1])) {
+        std::fprintf(stderr, "usage: orlumo-screenshot window|error-box|try-again OUT.png\n");
+        return 2;
+    }
+    if (arguments[1] == QLatin1String("window"))
+        return grabWindow(arguments[2]);
+    return grabBox(arguments[1], arguments[2]);
 }
