@@ -1,0 +1,73 @@
+#include "app/legacymigration.h"
+
+#include "platform/systeminfo.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+
+bool isMigrationEditionBundle(const QString &bundlePath)
+{
+    return QFileInfo(bundlePath)
+        .completeBaseName()
+        .contains(QLatin1String("MigrateWren"), Qt::CaseInsensitive);
+}
+
+bool isMigrationEdition()
+{
+    return isMigrationEditionBundle(platform::applicationBundlePath());
+}
+
+QStringList legacyPackageIds()
+{
+    return {
+        QStringLiteral("com.wrenfold.pkg.wrenfoldlink"),
+        QStringLiteral("com.wrenfold.pkg.Quieter"),
+        QStringLiteral("com.wrenfold.pkg.Dereverb"),
+        QStringLiteral("com.wrenfold.pkg.Breezeless"),
+        QStringLiteral("com.wrenfold.pkg.Plosiveless"),
+        QStringLiteral("com.wrenfold.pkg.Rustlefree"),
+        QStringLiteral("com.wrenfold.pkg.Roadcalm"),
+        QStringLiteral("com.wrenfold.pkg.Clipmend"),
+        QStringLiteral("com.wrenfold.pkg.levelwise"),
+    };
+}
+
+void removeLegacySettings()
+{
+    QSettings legacy(QSettings::UserScope, QStringLiteral("wrenfold"), QStringLiteral("wrenfold"));
+    legacy.remove(QStringLiteral("resolution"));
+    legacy.remove(QStringLiteral("settings"));
+    legacy.sync();
+}
+
+void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
+                           const QString &daemonUrl)
+{
+    removeLegacySettings();
+
+    // No parent: the job lives until its last result has been handled.
+    auto *job = new HelperDaemonClient(QStringLiteral("Wrenfold"), nullptr, daemonUrl);
+    const auto requestNext = [job, &queue] {
+        job->launchUninstallerProxy(queue.takeFirst(), QString(), QString(), QString());
+    };
+    const auto onRemoved = [job, &queue, requestNext, whenDone] {
+        if (!queue.isEmpty()) {
+            requestNext();
+            return;
+        }
+        job->deleteLater();
+        whenDone();
+    };
+    QObject::connect(
+        job, &HelperDaemonClient::installerFinished, job,
+        [onRemoved](bool result, const QString &error) {
+            if (!result)
+                qDebug() << "Failed to uninstall Wrenfold, " << error;
+            onRemoved();
+        },
+        Qt::DirectConnection);
+
+    queue.append(legacyPackageIds());
+    requestNext();
+}

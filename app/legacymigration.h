@@ -1,0 +1,30 @@
+// The migration edition of the launcher moves users of the legacy Wrenfold plug-ins to the
+// Depot app: it clears their stored settings and removes their nine packages one after another
+// through the helper daemon before the Depot app is started.
+#pragma once
+
+#include "support/helperdaemonclient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class InstallerWindow;
+
+// The edition is told by the launcher's bundle name (without its extension) alone.
+bool isMigrationEditionBundle(const QString &bundlePath);
+bool isMigrationEdition();
+
+// The legacy packages, in the order they are removed.
+QStringList legacyPackageIds();
+
+// Removes the legacy plug-ins' "resolution" and "settings" entries from their user settings.
+void removeLegacySettings();
+
+// Clears the legacy settings, queues the legacy packages on `queue` and removes them one at a
+// time; a failed removal is logged and the next follows. After the last result `whenDone`
+// runs. A removal the user cancelled stops the migration there: `whenDone` does not run.
+// Returns once the first request has been sent.
+void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
+                           const QString &daemonUrl = QString::fromLatin1(helperDaemonUrl));

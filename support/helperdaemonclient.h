@@ -1,0 +1,59 @@
+// The client of the maker's helper daemon, a privileged service on the loopback interface that
+// carries out removal tasks for the user. One task at a time: the uninstall request returns a
+// task identifier, which is then polled every 500 ms until the daemon reports an end.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+inline constexpr char helperDaemonUrl[] = "http://127.0.0.1:18082";
+
+// A query value with the characters that would change the request (&, #, +, %, space)
+// percent-encoded; everything else, slashes included, stays as it is.
+QString helperDaemonQueryValue(const QString &value);
+
+class HelperDaemonClient : public QObject
+{
+    Q_OBJECT
+public:
+    // taskLabel names the task in the log (the installer's address, or a brand name).
+    explicit HelperDaemonClient(const QString &taskLabel, QObject *parent = nullptr,
+                                const QString &baseUrl = QString::fromLatin1(helperDaemonUrl));
+
+    // Starts one uninstall task; the outcome comes only through the signals.
+    void launchUninstallerProxy(const QString &productId, const QString &installerType,
+                                const QString &keyPathCode, const QString &productInfoPath);
+
+    // Names the kind of a failed task in its error text ("Installation" or "Uninstallation").
+    void setOperationIsInstall(bool install) { m_operationIsInstall = install; }
+    bool operationIsInstall() const { return m_operationIsInstall; }
+    QString taskUuid() const { return m_taskUuid; }
+
+public Q_SLOTS:
+    // Sends one status request for the current task.
+    void checkTaskStatus();
+
+Q_SIGNALS:
+    // The task was first seen running.
+    void installerStarted();
+    // The task ended; error is empty on success.
+    void installerFinished(bool result, const QString &error);
+    // The user cancelled the task (for example at the administrator prompt).
+    void installationCancelled();
+
+private:
+    void onUninstallReply(QNetworkReply *reply);
+    void onStatusReply(QNetworkReply *reply);
+    void pollLater();
+    QUrl daemonUrl(const QString &pathAndQuery) const;
+
+    QString m_taskLabel;
+    QString m_baseUrl;
+    QString m_taskUuid;
+    bool m_startedPending = false;
+    bool m_operationIsInstall = false;
+    QNetworkAccessManager *m_statusNetworkManager = nullptr;
+};

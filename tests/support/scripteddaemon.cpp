@@ -1,0 +1,58 @@
+#include "scripteddaemon.h"
+
+#include <QTcpSocket>
+
+ScriptedDaemon::ScriptedDaemon(QByteArray taskId, QList<QByteArray> statuses)
+    : m_taskId(std::move(taskId)), m_statuses(std::move(statuses))
+{
+    m_clock.start();
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+    m_server.listen(QHostAddress::LocalHost);
+}
+
+QString ScriptedDaemon::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+QString ScriptedDaemon::closedBaseUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+}
+
+void ScriptedDaemon::serve(QTcpSocket *socket)
+{
+    auto *request = new QByteArray;
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, request] {
+        delete request;
+        socket->deleteLater();
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+        request->append(socket->readAll());
+        if (!request->contains("\r\n\r\n"))
+            return;
+        const QByteArray target = request->split(' ').value(1);
+        request->clear();
+        targets.append(target);
+        QByteArray body;
+        if (target.startsWith("/uninstall")) {
+            body = m_taskId;
+        } else {
+            statusTimes.append(m_clock.elapsed());
+            if (hangUpOnStatus) {
+                socket->disconnectFromHost();
+                return;
+            }
+            body = m_statuses.size() > 1 ? m_statuses.takeFirst() : m_statuses.value(0);
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    });
+}

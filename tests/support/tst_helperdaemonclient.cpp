@@ -1,0 +1,231 @@
+#include "scripteddaemon.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include "support/helperdaemonclient.h"
+#include "support/installlog.h"
+#include "support/supportlink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Outcome
+{
+    int started = 0;
+    int cancelled = 0;
+    QList<QPair<bool, QString>> finished;
+};
+
+// Runs one uninstall task against the daemon at baseUrl until it ends (or 10 s pass).
+Outcome runTask(const QString &baseUrl, const QString &productId = "com.wrenfold.pkg.Quieter")
+{
+    Outcome outcome;
+    HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, baseUrl);
+    QObject::connect(&client, &HelperDaemonClient::installerStarted, [&] { ++outcome.started; });
+    QObject::connect(&client, &HelperDaemonClient::installationCancelled,
+                     [&] { ++outcome.cancelled; });
+    QObject::connect(&client, &HelperDaemonClient::installerFinished,
+                     [&](bool result, const QString &error) {
+                         outcome.finished.append({result, error});
+                     });
+    client.launchUninstallerProxy(productId, QString(), QString(), QString());
+    (void)QTest::qWaitFor([&] { return !outcome.finished.isEmpty() || outcome.cancelled > 0; },
+                          10000);
+    QTest::qWait(700); // nothing may follow the end: no further poll, no second signal
+    return outcome;
+}
+
+// Captured before any test changes HOME.
+QString g_logPath;
+
+QStringList logSince(int count)
+{
+    return TestUtil::logMessages(g_logPath).mid(count);
+}
+
+} // namespace
+
+class HelperDaemonClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initLogFile("Orlumo Depot Installer", "install_log.txt");
+        g_logPath = TestUtil::installLogPath();
+        qputenv("USER", "maria");
+    }
+
+    void pollsUntilSuccessWithOneStart()
+    {
+        ScriptedDaemon daemon("4f1c-task", {"Pending", "Pending", "Running", "Running", "Success"});
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+
+        QCOMPARE(outcome.started, 1);
+        QCOMPARE(outcome.cancelled, 0);
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{true, QString()}}));
+        QCOMPARE(daemon.targets.size(), 6);
+        QCOMPARE(daemon.statusTimes.size(), 5);
+        for (int i = 1; i < daemon.statusTimes.size(); ++i)
+            QVERIFY2(
+                daemon.statusTimes[i] - daemon.statusTimes[i - 1] >= 490,
+                qPrintable(QString::number(daemon.statusTimes[i] - daemon.statusTimes[i - 1])));
+        QCOMPARE(daemon.targets.value(1), QByteArray("/check_status?uuid=4f1c-task"));
+        QCOMPARE(logSince(before), (QStringList{
+                                       "Uninstalling  \"com.wrenfold.pkg.Quieter\"",
+                                       "task started \"Wrenfold\"",
+                                       "task finished  \"Wrenfold\"",
+                                   }));
+    }
+
+    void endStates_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("logLine");
+
+        QTest::newRow("Aborted") << QByteArray("Aborted") << false << true << QString()
+                                 << "task aborted  \"Wrenfold\"";
+        QTest::newRow("success in lower case")
+            << QByteArray("success") << false << false << "Uninstallation failed.<br>success"
+            << "Uninstallation  failed,  \"success\" ,  \"tid\"";
+        QTest::newRow("exit_code") << QByteArray("exit_code:3") << false << false
+                                   << "Uninstallation failed.<br>exit_code:3"
+                                   << "Uninstallation  failed,  \"exit_code:3\" ,  \"tid\"";
+        QTest::newRow("timeout") << QByteArray("timeout") << false << false
+                                 << "Uninstallation failed.<br>timeout"
+                                 << "Uninstallation  failed,  \"timeout\" ,  \"tid\"";
+        QTest::newRow("reason holding a place marker")
+            << QByteArray("exit_code:%1") << false << false
+            << "Uninstallation failed.<br>exit_code:%1"
+            << "Uninstallation  failed,  \"exit_code:%1\" ,  \"tid\"";
+        QTest::newRow("UUID is invalid")
+            << QByteArray("UUID is invalid") << false << false
+            << "Unexpected error, UUID is invalid"
+            << "Unexpected return value from the daemon,  \"UUID is invalid\" ,  \"tid\"";
+        QTest::newRow("cancelled") << QByteArray("cancelled") << true << false << QString()
+                                   << "task cancelled by the user  \"Wrenfold\"";
+    }
+
+    void endStates()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, result);
+        QFETCH(QString, error);
+        QFETCH(QString, logLine);
+
+        ScriptedDaemon daemon("tid", {status});
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+
+        QCOMPARE(outcome.started, 0);
+        QCOMPARE(outcome.cancelled, cancelled ? 1 : 0);
+        if (cancelled)
+            QVERIFY(outcome.finished.isEmpty());
+        else
+            QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{result, error}}));
+        QCOMPARE(daemon.statusTimes.size(), 1);
+        QCOMPARE(logSince(before).value(1), logLine);
+    }
+
+    void identifierKeepsItsTrailingLineFeed()
+    {
+        ScriptedDaemon daemon("7d2e\n", {"Success"});
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished.value(0).first, true);
+        QCOMPARE(daemon.targets.value(1), QByteArray("/check_status?uuid=7d2e%0A"));
+    }
+
+    void daemonNotListening()
+    {
+        const QString closedUrl = ScriptedDaemon::closedBaseUrl();
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(closedUrl);
+        QCOMPARE(outcome.finished,
+                 (QList<QPair<bool, QString>>{{false, "Unexpected error.<br>" + supportLink()}}));
+        QCOMPARE(logSince(before), (QStringList{
+                                       "Uninstalling  \"com.wrenfold.pkg.Quieter\"",
+                                       "uninstall request failed  \"Connection refused\"",
+                                       "launchUninstallerProxy, Most likely daemon helper is not "
+                                       "running, trying to restart",
+                                   }));
+    }
+
+    void daemonHangsUpDuringPolling()
+    {
+        ScriptedDaemon daemon("tid", {"Pending"});
+        daemon.hangUpOnStatus = true;
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished,
+                 (QList<QPair<bool, QString>>{{false, "Unexpected error.<br>" + supportLink()}}));
+        const QStringList lines = logSince(before);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.value(1).startsWith("check_status request failed  \""),
+                 qPrintable(lines.value(1)));
+        QCOMPARE(lines.value(2),
+                 "checkTaskStatus, Most likely daemon helper is not running, try to restart");
+    }
+
+    void uninstallQuery_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QByteArray>("query");
+
+        QTest::newRow("ordinary values")
+            << "maria"
+            << "/Users/maria"
+            << QByteArray("/uninstall?productid=com.wrenfold.pkg.Quieter&username=maria"
+                          "&homefolder=/Users/maria&sessionid=0&installertype=&keypathcode="
+                          "&productinfopath=");
+        QTest::newRow("ampersand, hash, plus, percent and space")
+            << "a&b#c+d%41 e"
+            << "/Users/x&sessionid=9#"
+            << QByteArray("/uninstall?productid=com.wrenfold.pkg.Quieter"
+                          "&username=a%26b%23c%2Bd%2541%20e&homefolder=/Users/x%26sessionid=9%23"
+                          "&sessionid=0&installertype=&keypathcode=&productinfopath=");
+        QTest::newRow("unset") << QString() << QString()
+                               << QByteArray("/uninstall?productid=com.wrenfold.pkg.Quieter"
+                                             "&username=&homefolder=&sessionid=0&installertype="
+                                             "&keypathcode=&productinfopath=");
+    }
+
+    void uninstallQuery()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, home);
+        QFETCH(QByteArray, query);
+        const QByteArray savedHome = qgetenv("HOME");
+        user.isNull() ? qunsetenv("USER") : qputenv("USER", user.toUtf8());
+        home.isNull() ? qunsetenv("HOME") : qputenv("HOME", home.toUtf8());
+        ScriptedDaemon daemon("tid", {"Success"});
+        HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, daemon.baseUrl());
+        client.launchUninstallerProxy("com.wrenfold.pkg.Quieter", QString(), QString(), QString());
+        QTRY_COMPARE(daemon.targets.size(), 1);
+        qputenv("HOME", savedHome);
+        qputenv("USER", "maria");
+        QCOMPARE(daemon.targets.value(0), query);
+    }
+
+    void callerValuesAreStrictlyEncoded()
+    {
+        ScriptedDaemon daemon("tid", {"Success"});
+        HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, daemon.baseUrl());
+        client.launchUninstallerProxy("com.x", "pkg type", "Contents/a&b", "~/-._%");
+        QTRY_COMPARE(daemon.targets.size(), 1);
+        QVERIFY2(daemon.targets.value(0).endsWith(
+                     "&installertype=pkg%20type&keypathcode=Contents%2Fa%26b"
+                     "&productinfopath=~%2F-._%25"),
+                 daemon.targets.value(0).constData());
+    }
+};
+
+ORLUMO_TEST_CLASS(HelperDaemonClientTest)
+#include "tst_helperdaemonclient.moc"
