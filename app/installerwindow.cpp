@@ -10,6 +10,9 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include <cmath>
+#include <limits>
+
 InstallerWindow::InstallerWindow(QWidget *parent) : QMainWindow(parent)
 {
     form = new InstallerWindowForm;
@@ -86,4 +89,18 @@ void InstallerWindow::on_productErrorOccurred(const QString &error, bool retry)
     close();
 }
 
-void InstallerWindow::on_progress(ProductInstaller *, quint64, quint64) {}
+int InstallerWindow::progressValue(quint64 bytesReceived, quint64 bytesTotal)
+{
+    const double value = double(bytesReceived) / double(bytesTotal) * 1000.0;
+    if (!std::isfinite(value) || value < 31.0)
+        return 30;
+    // Far above the bar's range, which the bar ignores; kept within int.
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(value);
+}
+
+void InstallerWindow::on_progress(ProductInstaller *, quint64 bytesReceived, quint64 bytesTotal)
+{
+    form->progressBar->setValue(progressValue(bytesReceived, bytesTotal));
+}

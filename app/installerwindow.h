@@ -19,6 +19,8 @@ public:
     bool isSilent() const { return silent; }
     // "-silent" in any letter case, as a whole argument.
     static bool isSilentOption(const QString &argument);
+    // The progress bar's value, in thousandths, for a transfer; never below 30.
+    static int progressValue(quint64 bytesReceived, quint64 bytesTotal);
 
 Q_SIGNALS:
     void requestProductsUpdate();

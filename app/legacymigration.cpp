@@ -68,6 +68,9 @@ void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
         },
         Qt::DirectConnection);
 
+    // The user cancelled a removal: the migration ends there, and so does the job.
+    QObject::connect(job, &HelperDaemonClient::installationCancelled, job, &QObject::deleteLater);
+
     queue.append(legacyPackageIds());
     requestNext();
 }

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <memory>
+
 ScriptedDaemon::ScriptedDaemon(QByteArray taskId, QList<QByteArray> statuses)
     : m_taskId(std::move(taskId)), m_statuses(std::move(statuses))
 {
@@ -27,11 +29,8 @@ QString ScriptedDaemon::closedBaseUrl()
 
 void ScriptedDaemon::serve(QTcpSocket *socket)
 {
-    auto *request = new QByteArray;
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, request] {
-        delete request;
-        socket->deleteLater();
-    });
+    auto request = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
         request->append(socket->readAll());
         if (!request->contains("\r\n\r\n"))

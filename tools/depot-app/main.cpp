@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -105,7 +106,7 @@ int main(int argc, char *argv[])
 
     QObject::connect(&server, &QLocalServer::newConnection, &server, [&server] {
         while (QLocalSocket *socket = server.nextPendingConnection()) {
-            auto *buffer = new QByteArray;
+            auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 if (buffer->contains('}'))
                     return;
@@ -113,10 +114,7 @@ int main(int argc, char *argv[])
                 if (buffer->contains('}'))
                     answer(socket, *buffer);
             });
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer] {
-                delete buffer;
-                socket->deleteLater();
-            });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
 
