@@ -1,0 +1,220 @@
+#include "install/diskimage.h"
+
+#include "install/toolrunner.h"
+#include "platform/propertylist.h"
+#include "platform/systeminfo.h"
+#include "platform/systemtools.h"
+#include "support/installlog.h"
+#include "support/supportlink.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVersionNumber>
+
+#include <cerrno>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char hdiutilPath[] = "/usr/bin/hdiutil";
+const char diskutilPath[] = "/usr/sbin/diskutil";
+
+std::string toolPath(const char *macPath)
+{
+    return platform::systemToolPath(QString::fromUtf8(macPath)).toStdString();
+}
+
+std::string unexpectedError()
+{
+    return "Unexpected error.<br>" + supportLink().toStdString();
+}
+
+bool isInstallerItem(const std::string &name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string extension = name.substr(dot + 1);
+    return extension == "pkg" || extension == "app" || extension == "aex" || extension == "plugin";
+}
+
+// The first installer item at the top of the volume, in the order the file system lists it.
+std::string findInstallerItem(const std::string &mountPoint)
+{
+    DIR *dir = opendir(mountPoint.c_str());
+    if (!dir)
+        return std::string();
+    std::string found;
+    while (dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (isInstallerItem(name)) {
+            found = mountPoint + "/" + name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The mount point that "diskutil image -plist attach" reports: the first "mount-point" string
+// among the dictionaries of "system-entities".
+std::string diskutilMountPoint(const std::string &plist)
+{
+    QVariant root;
+    QString parseError;
+    if (!platform::parsePropertyList(QByteArray::fromStdString(plist), root, parseError) ||
+        root.typeId() != QMetaType::QVariantMap)
+        return std::string();
+    const QVariant entities = root.toMap().value(QStringLiteral("system-entities"));
+    if (entities.typeId() != QMetaType::QVariantList)
+        return std::string();
+    for (const QVariant &entity : entities.toList()) {
+        if (entity.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariant mountPoint = entity.toMap().value(QStringLiteral("mount-point"));
+        if (mountPoint.typeId() == QMetaType::QString)
+            return mountPoint.toString().toStdString();
+    }
+    return std::string();
+}
+
+void removeIfEmpty(const std::string &folder)
+{
+    if (!folder.empty())
+        rmdir(folder.c_str());
+}
+
+bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, std::string &error)
+{
+    std::vector<std::string> arguments = {"attach", imagePath, "-nobrowse", "-noverify",
+                                          "-noautoopen"};
+    if (!mountFolder.empty()) {
+        arguments.push_back("-mountroot");
+        arguments.push_back(mountFolder);
+    }
+    const ToolResult result =
+        runToolWithTimeout(toolPath(hdiutilPath), arguments, DiskImage::attachTimeout);
+    if (!result.launched) {
+        error = unexpectedError();
+        return false;
+    }
+    if (result.timedOut) {
+        error = "Unexpected error, timed out mounting " + imagePath;
+        return false;
+    }
+    const std::string output = result.standardOutputText() + result.standardErrorText();
+    if (output.empty()) {
+        error = "Unexpected error, couldn't mount " + imagePath;
+        return false;
+    }
+    const std::string anchor = mountFolder.empty() ? std::string("/Volumes/") : mountFolder;
+    const std::size_t start = output.find(anchor);
+    if (start == std::string::npos) {
+        LogLine() << output;
+        error = "The installer file is corrupted " + imagePath;
+        return false;
+    }
+    const std::size_t end = output.find('\n', start);
+    mountFolder = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return true;
+}
+
+bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, std::string &error)
+{
+    std::string created;
+    if (!mountFolder.empty()) {
+        std::string pattern = mountFolder + "/mount.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            LogLine() << "Failed to create a mount point under " << mountFolder << ", errno "
+                      << errno;
+            error = unexpectedError();
+            return false;
+        }
+        created = pattern;
+    }
+    std::vector<std::string> arguments = {"image", "-plist", "attach", "-nobrowse", "-readOnly"};
+    if (!created.empty()) {
+        arguments.push_back("-mountPoint");
+        arguments.push_back(created);
+    }
+    arguments.push_back(imagePath);
+    const ToolResult result =
+        runToolWithTimeout(toolPath(diskutilPath), arguments, DiskImage::attachTimeout);
+    if (!result.launched) {
+        error = unexpectedError();
+    } else if (result.timedOut) {
+        error = "Unexpected error, timed out mounting " + imagePath;
+    } else if (result.exitStatus != 0) {
+        LogLine() << "diskutil image attach exited " << result.exitStatus << ": "
+                  << result.standardErrorText();
+        error = "The installer file is corrupted " + imagePath;
+    } else {
+        const std::string mountPoint = diskutilMountPoint(result.standardOutput);
+        if (!mountPoint.empty()) {
+            if (mountPoint != created)
+                removeIfEmpty(created);
+            mountFolder = mountPoint;
+            return true;
+        }
+        LogLine() << "diskutil image attach reported no mount point: "
+                  << result.standardOutputText();
+        error = "The installer file is corrupted " + imagePath;
+    }
+    removeIfEmpty(created);
+    return false;
+}
+
+} // namespace
+
+bool diskutilImageSupported()
+{
+    static std::once_flag once;
+    static bool supported = false;
+    std::call_once(once, [] {
+        supported = platform::osVersionNumber() >= QVersionNumber(27, 0, 0);
+        LogLine() << "Disk images are mounted with " << (supported ? "diskutil image" : "hdiutil");
+    });
+    return supported;
+}
+
+bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
+                    std::string &mountFolder, std::string &error)
+{
+    LogLine() << "Mounting " << imagePath;
+    const bool attached = diskutilImageSupported()
+                              ? attachWithDiskutil(imagePath, mountFolder, error)
+                              : attachWithHdiutil(imagePath, mountFolder, error);
+    if (!attached)
+        return false;
+    LogLine() << "Mounted to " << mountFolder;
+
+    installerPath = findInstallerItem(mountFolder);
+    if (!installerPath.empty())
+        return true;
+    error = "The installer file has unsupported format " + imagePath;
+    // Nobody else would detach an image that holds nothing to install.
+    unmountDiskImage(mountFolder);
+    return false;
+}
+
+void unmountDiskImage(const std::string &mountPoint)
+{
+    LogLine() << "Unmounting " << mountPoint;
+    const bool diskutil = diskutilImageSupported();
+    const std::vector<std::string> arguments = diskutil
+                                                   ? std::vector<std::string>{"eject", mountPoint}
+                                                   : std::vector<std::string>{"detach", mountPoint};
+    const ToolResult result = runToolWithTimeout(toolPath(diskutil ? diskutilPath : hdiutilPath),
+                                                 arguments, DiskImage::detachTimeout);
+    if (result.launched && !result.timedOut && result.exitStatus != 0)
+        LogLine() << "Unmounting failed, " << result.standardErrorText();
+    // The folder was made for this mount by mountDiskImage.
+    if (diskutil)
+        removeIfEmpty(mountPoint);
+}

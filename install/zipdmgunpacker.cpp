@@ -1,0 +1,106 @@
+#include "install/zipdmgunpacker.h"
+
+#include "install/diskimage.h"
+#include "install/unzipper.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isInstallerItem(const QString &path)
+{
+    QString own = path;
+    if (own.endsWith(QLatin1Char('/')))
+        own.chop(1);
+    const QString extension = QLatin1Char('.') + QFileInfo(own).suffix();
+    return extension == QLatin1String(".pkg") || extension == QLatin1String(".app") ||
+           extension == QLatin1String(".aex") || extension == QLatin1String(".plugin");
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+ZipDMGUnpacker::ZipDMGUnpacker(QObject *parent) : QObject(parent) {}
+
+ZipDMGUnpacker::~ZipDMGUnpacker()
+{
+    on_finalize();
+}
+
+void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targetPath)
+{
+    qDebug() << "Need to unpack" << archive << " to " << targetPath;
+    const QString kind = archive.right(4).toLower();
+    QString installerPath;
+    QString error;
+    if (kind == QLatin1String(".zip")) {
+        const QString destination =
+            targetPath + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
+        if (!unzip(archive, destination, installerPath, error)) {
+            Q_EMIT unpackingFinished(false, error, QString(), QStringList());
+            return;
+        }
+    } else if (kind == QLatin1String(".dmg")) {
+        std::string installer;
+        std::string mountFolder = targetPath.toStdString();
+        std::string mountError;
+        if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError)) {
+            Q_EMIT unpackingFinished(false, QString::fromStdString(mountError), QString(),
+                                     QStringList());
+            return;
+        }
+        mountPoint = QString::fromStdString(mountFolder);
+        installerPath = QString::fromStdString(installer);
+    } else {
+        installerPath = archive;
+    }
+    Q_EMIT unpackingFinished(true, QString(), installerPath, unpackedFiles);
+}
+
+bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
+                           QString &installerPath, QString &error)
+{
+    qDebug() << "Unzipping" << archive;
+    Unzipper unzipper;
+    QString readerError;
+    if (!unzipper.open(archive, readerError)) {
+        error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);
+        return false;
+    }
+    if (!unzipper.extractAll(destination, unpackedFiles, readerError)) {
+        error =
+            QStringLiteral("Failed to unpack the installer package.<br><br>%1").arg(readerError);
+        return false;
+    }
+    for (const QString &path : std::as_const(unpackedFiles)) {
+        if (isInstallerItem(path) && QFileInfo::exists(withoutTrailingSlash(path))) {
+            installerPath = withoutTrailingSlash(path);
+            break;
+        }
+    }
+    if (installerPath.isEmpty()) {
+        error = QStringLiteral(
+            "Failed to download the installer package.<br><br>Unrecognized contents.");
+        return false;
+    }
+    unzipper.close();
+    if (!QFile::remove(archive))
+        qDebug() << "Failed to delete" << archive << " after unpacking it";
+    return true;
+}
+
+void ZipDMGUnpacker::on_finalize()
+{
+    if (mountPoint.isEmpty())
+        return;
+    unmountDiskImage(mountPoint.toStdString());
+    mountPoint.clear();
+}

@@ -1,0 +1,174 @@
+// Unpacking downloaded files that are zip archives or installers themselves.
+#include "install/zipdmgunpacker.h"
+
+#include "support/installlog.h"
+#include "testmain.h"
+#include "testutil.h"
+#include "zipfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using ZipFixture::Entry;
+
+class ZipUnpackingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString folder;
+
+    struct Outcome
+    {
+        bool res = false;
+        QString error;
+        QString installerPath;
+        QStringList unpackedFiles;
+    };
+
+    static Outcome unpack(ZipDMGUnpacker &unpacker, const QString &archive,
+                          const QString &targetPath)
+    {
+        QSignalSpy finished(&unpacker, &ZipDMGUnpacker::unpackingFinished);
+        unpacker.on_unpackFiles(archive, targetPath);
+        if (finished.size() != 1)
+            return {false, "no single unpackingFinished", {}, {}};
+        const QList<QVariant> arguments = finished.takeFirst();
+        return {arguments[0].toBool(), arguments[1].toString(), arguments[2].toString(),
+                arguments[3].toStringList()};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initLogFile("Orlumo Depot Installer", "install_log.txt");
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Depot";
+    }
+
+    void init()
+    {
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+    }
+
+    void zipArchives_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("installer");
+        QTest::newRow("app folder entry")
+            << QList<Entry>{ZipFixture::folder("Depot.app/"),
+                            ZipFixture::file("Depot.app/Contents/Info.plist", "<plist/>")}
+            << "Depot.app";
+        QTest::newRow("first match wins")
+            << QList<Entry>{ZipFixture::file("readme.txt", "r"), ZipFixture::folder("B.plugin/"),
+                            ZipFixture::file("A.pkg", "p")}
+            << "B.plugin";
+        QTest::newRow("aex file") << QList<Entry>{ZipFixture::file("Effect.aex", "a")}
+                                  << "Effect.aex";
+        QTest::newRow("dangling link passed over")
+            << QList<Entry>{ZipFixture::link("Gone.pkg", "nowhere"),
+                            ZipFixture::file("Depot.pkg", "p")}
+            << "Depot.pkg";
+    }
+
+    void zipArchives()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, installer);
+        const QString archive = folder + "/Orlumo Depot.zip";
+        QVERIFY(ZipFixture::write(archive, entries));
+        ZipDMGUnpacker unpacker;
+        const Outcome outcome = unpack(unpacker, archive, folder);
+        QCOMPARE(outcome.error, QString());
+        QVERIFY(outcome.res);
+        const QString destination = folder + "/Orlumo Depot";
+        QCOMPARE(outcome.installerPath, destination + "/" + installer);
+        for (const Entry &entry : entries)
+            QVERIFY(outcome.unpackedFiles.contains(destination + "/" + entry.name));
+        QVERIFY(!QFileInfo::exists(archive));
+
+        const QStringList log = TestUtil::logMessages();
+        QVERIFY(log.contains(QString("Need to unpack \"%1\"  to  \"%2\"").arg(archive, folder)));
+        QVERIFY(log.contains(QString("Unzipping \"%1\"").arg(archive)));
+    }
+
+    void zipFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("capital PKG")
+            << ZipFixture::build({ZipFixture::file("Depot.PKG", "p")})
+            << "Failed to download the installer package.<br><br>Unrecognized contents.";
+        QTest::newRow("folders only") << ZipFixture::build({ZipFixture::folder("Depot.pkg/")})
+                                      << "Failed to unpack the installer package.<br><br>";
+        QTest::newRow("not a zip") << QByteArray("<html>not found</html>")
+                                   << "Failed to open the installer package.<br><br>Error code 1.";
+        Entry bad = ZipFixture::file("Depot.pkg", "broken");
+        bad.badCrc = true;
+        QTest::newRow("bad crc") << ZipFixture::build({bad})
+                                 << "Failed to unpack the installer package.<br><br>Error code 6.";
+    }
+
+    // A failed zip step keeps the archive for the installer to delete, and reports no files.
+    void zipFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        const QString archive = folder + "/Orlumo Depot.zip";
+        QVERIFY(TestUtil::writeFile(archive, content));
+        ZipDMGUnpacker unpacker;
+        const Outcome outcome = unpack(unpacker, archive, folder);
+        QVERIFY(!outcome.res);
+        QCOMPARE(outcome.error, error);
+        QCOMPARE(outcome.installerPath, QString());
+        QCOMPARE(outcome.unpackedFiles, QStringList());
+        QVERIFY(QFileInfo::exists(archive));
+    }
+
+    void upperCaseZipExtensionAndInfoZip()
+    {
+        const QString source = folder + "/source";
+        QVERIFY(TestUtil::writeFile(source + "/Orlumo Depot.pkg/PackageInfo", "id=com.orlumo"));
+        const QString archive = folder + "/Depot-2.1.0.ZIP";
+        QVERIFY(ZipFixture::runInfoZip(source, {"-r", archive, "Orlumo Depot.pkg"}));
+        ZipDMGUnpacker unpacker;
+        const Outcome outcome = unpack(unpacker, archive, folder);
+        QVERIFY(outcome.res);
+        QCOMPARE(outcome.installerPath, folder + "/Depot-2.1.0/Orlumo Depot.pkg");
+        QCOMPARE(outcome.unpackedFiles,
+                 QStringList({folder + "/Depot-2.1.0/Orlumo Depot.pkg/",
+                              folder + "/Depot-2.1.0/Orlumo Depot.pkg/PackageInfo"}));
+    }
+
+    // A plain package is the installer itself; nothing is unpacked.
+    void otherFileIsTheInstaller()
+    {
+        const QString package = folder + "/Orlumo Depot.pkg";
+        QVERIFY(TestUtil::writeFile(package, "xar!"));
+        ZipDMGUnpacker unpacker;
+        const Outcome outcome = unpack(unpacker, package, folder);
+        QVERIFY(outcome.res);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.installerPath, package);
+        QCOMPARE(outcome.unpackedFiles, QStringList());
+        QVERIFY(QFileInfo::exists(package));
+    }
+
+    // The unpacker's list grows with each extraction; a failure reports none of it.
+    void listAccumulatesOverExtractions()
+    {
+        ZipDMGUnpacker unpacker;
+        QVERIFY(ZipFixture::write(folder + "/a.zip", {ZipFixture::file("A.pkg", "a")}));
+        QVERIFY(unpack(unpacker, folder + "/a.zip", folder).res);
+        QVERIFY(ZipFixture::write(folder + "/b.zip", {ZipFixture::file("B.pkg", "b")}));
+        const Outcome second = unpack(unpacker, folder + "/b.zip", folder);
+        QCOMPARE(second.unpackedFiles, QStringList({folder + "/a/A.pkg", folder + "/b/B.pkg"}));
+        QCOMPARE(second.installerPath, folder + "/a/A.pkg");
+    }
+};
+
+ORLUMO_TEST_CLASS(ZipUnpackingTest)
+#include "tst_zipdmgunpacker.moc"
