@@ -159,7 +159,8 @@ bool FileDownloader::openTargetFile(QString &error)
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
-    file->seek(resumeOffset);
+    if (file->pos() != resumeOffset)
+        file->seek(resumeOffset);
     return true;
 }
 
@@ -277,18 +278,43 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
     if (!inspectResponse())
         return;
     if (memoryTarget) {
-        *memoryTarget = finishedReply->readAll();
+        const QByteArray body = finishedReply->readAll();
+        if (!hasAnnouncedLength(body.size()))
+            return;
+        *memoryTarget = body;
         Q_EMIT finished(this);
         return;
     }
     if (drainToFile()) {
-        finalizeFile();
+        if (hasAnnouncedLength(file->size()))
+            finalizeFile();
         return;
     }
     const QString error = file->errorString();
     file->close();
     qDebug() << "Failed to save a file" << file->fileName() << " " << error;
     Q_EMIT errorOccurred(this, error, false);
+}
+
+bool FileDownloader::hasAnnouncedLength(qint64 size)
+{
+    // The HTTP layer may report a response cut short as complete, or send the request again
+    // by itself after a cut and append the second answer to the first. Either way the length
+    // tells.
+    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
+    qint64 expected = -1;
+    if (lengthHeader.isValid())
+        expected = resumeOffset + lengthHeader.toLongLong();
+    else if (bytesTotal > 0)
+        expected = bytesTotal;
+    if (expected < 0 || size == expected)
+        return true;
+    qDebug() << "Response of" << url << "ended at" << size << "of" << expected << "bytes";
+    if (size > expected && !memoryTarget)
+        discardAndRetry();
+    else
+        scheduleRetry(QStringLiteral("No internet connection."));
+    return false;
 }
 
 void FileDownloader::finalizeFile()

@@ -72,6 +72,7 @@ private:
     [[nodiscard]] bool inspectResponse();
     [[nodiscard]] bool drainToFile();
     void discardErrorBody();
+    [[nodiscard]] bool hasAnnouncedLength(qint64 size);
     void finalizeFile();
     [[nodiscard]] bool verifyFile(const QString &path);
     void discardAndRetry();

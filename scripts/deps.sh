@@ -8,6 +8,7 @@ orlumo_packages=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
   python3
+  curl time
 )
 
 orlumo_install_packages() {

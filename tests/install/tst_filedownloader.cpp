@@ -1,0 +1,574 @@
+// The resumable downloader against the scriptable server: whole transfers, resumption with its
+// three answers, verification, errors, cancel and servers that misbehave.
+#include "downloadrun.h"
+#include "install/sha256.h"
+#include "messagecapture.h"
+#include "testhttpserver.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <orlumo/buildconfig.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Answer = TestHttpServer::Answer;
+using Resource = TestHttpServer::Resource;
+
+namespace {
+
+Resource makeResource(const QByteArray &body, const QByteArray &etag = QByteArray())
+{
+    return Resource::of(body, etag);
+}
+
+Answer dropAfter(qint64 bytes)
+{
+    return Answer::droppingAfter(bytes);
+}
+
+// Sends that many body bytes and then nothing: the transfer time-out ends the request. Unlike a
+// closed connection, which the HTTP layer may answer by sending the request again on its own,
+// this gives exactly one request per attempt.
+Answer cutAfter(qint64 bytes)
+{
+    return Answer::stallingAfter(bytes);
+}
+
+QString hexDigest(const QByteArray &data)
+{
+    return QString::fromLatin1(Sha256::hexHash(data));
+}
+
+} // namespace
+
+class FileDownloaderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void wholeFileIsVerified_data();
+    void wholeFileIsVerified();
+    void memoryModeFillsTheCallersArray();
+    void resumesAfterInterruptedTransfer_data();
+    void resumesAfterInterruptedTransfer();
+    void resumeAnsweredWith200RestartsFromZero();
+    void resumeAnsweredWith416VerifiesTheFileOnDisk_data();
+    void resumeAnsweredWith416VerifiesTheFileOnDisk();
+    void contentRangeGivesTheTotal_data();
+    void contentRangeGivesTheTotal();
+    void checksumMismatchDownloadsAgain();
+    void persistentMismatchEndsWithCorruptedMessage();
+    void notFoundFailsAtOnce();
+    void serverErrorsAreRetriedWithoutTheirBodyInTheFile_data();
+    void serverErrorsAreRetriedWithoutTheirBodyInTheFile();
+    void cutConnectionStillGivesTheWholeFile();
+    void cancelDuringRetryPauseDeletesThePartialFile();
+    void writeFailureEndsTheDownload();
+    void misbehavingServerNeverYieldsAWrongFile_data();
+    void misbehavingServerNeverYieldsAWrongFile();
+    void endlessBodyInFileModeRunsUntilCancelled();
+    void endlessBodyInMemoryModeIsCut();
+    void newStartTruncatesAnEarlierFile();
+
+private:
+    void serveEndlessly(const QByteArray &path);
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<MessageCapture> log;
+};
+
+void FileDownloaderTest::initTestCase()
+{
+    log = std::make_unique<MessageCapture>();
+}
+
+void FileDownloaderTest::init()
+{
+    server = std::make_unique<TestHttpServer>();
+    QString error;
+    QVERIFY2(server->start(error), qPrintable(error));
+    folder = std::make_unique<QTemporaryDir>();
+    log->clear();
+}
+
+void FileDownloaderTest::wholeFileIsVerified_data()
+{
+    QTest::addColumn<QString>("digestForm");
+    QTest::newRow("no digest") << QString();
+    QTest::newRow("lower-case digest") << QStringLiteral("lower");
+    QTest::newRow("upper-case digest, padded") << QStringLiteral("upper");
+}
+
+void FileDownloaderTest::wholeFileIsVerified()
+{
+    QFETCH(QString, digestForm);
+    const QByteArray body = randomBytes(300000);
+    server->setResource("/files/Orlumo%20Depot.zip", makeResource(body, "\"v1\""));
+    QString digest;
+    if (digestForm == "lower")
+        digest = hexDigest(body);
+    else if (digestForm == "upper")
+        digest = " " + hexDigest(body).toUpper() + "\n";
+
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/files/Orlumo%20Depot.zip"), folder->path(),
+                                           error, digest));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(run.finished.count(), 1);
+    QCOMPARE(run.finished.first().at(0).value<FileDownloader *>(), run.downloader.get());
+    QCOMPARE(run.downloader->targetFilePath(), folder->path() + "/Orlumo Depot.zip");
+    QCOMPARE(TestUtil::readFile(run.downloader->targetFilePath()), body);
+    QCOMPARE(run.lastProgress(), qMakePair(qulonglong(body.size()), qulonglong(body.size())));
+    QCOMPARE(server->requestCount("/files/Orlumo%20Depot.zip"), 1);
+    QVERIFY(!server->requests().first().hasHeader("Range"));
+}
+
+void FileDownloaderTest::memoryModeFillsTheCallersArray()
+{
+    const QByteArray body = randomBytes(5000);
+    server->setResource("/image.png", makeResource(body));
+    DownloadRun run;
+    QByteArray target = "old contents";
+    QString error;
+    QVERIFY(run.downloader->downloadToMemory(server->url("/image.png"), &target, error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.finished.count(), 1);
+    QCOMPARE(target, body);
+    QCOMPARE(run.downloader->targetFilePath(), QString());
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
+}
+
+void FileDownloaderTest::resumesAfterInterruptedTransfer_data()
+{
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<QByteArray>("expectedIfRange");
+    const QByteArray date = "Wed, 21 Oct 2026 07:28:00 GMT";
+    QTest::newRow("entity tag") << QByteArray("\"abc-1\"") << date << QByteArray("\"abc-1\"");
+    QTest::newRow("last-modified only") << QByteArray() << date << date;
+    QTest::newRow("no validator") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void FileDownloaderTest::resumesAfterInterruptedTransfer()
+{
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(QByteArray, expectedIfRange);
+    const QByteArray body = randomBytes(200000);
+    server->setResource("/p.zip", Resource::of(body, etag, lastModified));
+    server->queueAnswers("/p.zip", {cutAfter(70000), cutAfter(80000)});
+
+    DownloadRun run;
+    QString error;
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+
+    const QList<TestHttpServer::Request> requests = server->requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=70000-"));
+    QCOMPARE(requests.at(2).header("Range"), QByteArray("bytes=150000-"));
+    for (int i : {1, 2}) {
+        QCOMPARE(requests.at(i).hasHeader("If-Range"), !expectedIfRange.isEmpty());
+        QCOMPARE(requests.at(i).header("If-Range"), expectedIfRange);
+    }
+    const QString noValidator =
+        QStringLiteral("Resuming \"%1\" with no validator (no ETag/Last-Modified)").arg(url);
+    QCOMPARE(log->count(noValidator), expectedIfRange.isEmpty() ? 2 : 0);
+    QCOMPARE(log->messagesStartingWith("Download retry").size(), 2);
+    QCOMPARE(log->count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), 2);
+}
+
+void FileDownloaderTest::resumeAnsweredWith200RestartsFromZero()
+{
+    const QByteArray body = randomBytes(100000);
+    Resource resource = makeResource(body, "\"v1\"");
+    resource.rangeMode = TestHttpServer::RangeMode::Ignore;
+    server->setResource("/p.zip", resource);
+    server->queueAnswer("/p.zip", cutAfter(60000));
+
+    DownloadRun run;
+    QString error;
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(server->requests().at(1).header("Range"), QByteArray("bytes=60000-"));
+    QCOMPARE(
+        log->count(
+            QStringLiteral("Resume got 200 (full body), restarting from 0 for \"%1\"").arg(url)),
+        1);
+    // Progress starts again from 0 with the second response: no report counts the 60000 bytes
+    // of the first one on top of it.
+    for (const QList<QVariant> &report : std::as_const(run.progress))
+        QVERIFY(report.at(1).toULongLong() <= qulonglong(body.size()));
+    QCOMPARE(run.lastProgress(), qMakePair(qulonglong(body.size()), qulonglong(body.size())));
+}
+
+void FileDownloaderTest::resumeAnsweredWith416VerifiesTheFileOnDisk_data()
+{
+    QTest::addColumn<bool>("fileComplete");
+    QTest::newRow("complete file, digest matches") << true;
+    QTest::newRow("partial file, digest differs") << false;
+}
+
+void FileDownloaderTest::resumeAnsweredWith416VerifiesTheFileOnDisk()
+{
+    QFETCH(bool, fileComplete);
+    const QByteArray body = randomBytes(50000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    if (fileComplete) {
+        // The whole body arrives, but the connection closes short of the announced length.
+        Answer answer = cutAfter(body.size());
+        answer.announcedLength = body.size() + 100;
+        server->queueAnswer("/p.zip", answer);
+    } else {
+        server->queueAnswers("/p.zip", {cutAfter(20000), Answer::withStatus(416)});
+    }
+    DownloadRun run;
+    QString error;
+    const QString url = server->url("/p.zip");
+    const QString digest = hexDigest(body);
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error, digest));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(run.finished.count(), 1);
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(log->count(QStringLiteral("Resume got 416 (already complete) for \"%1\"").arg(url)),
+             1);
+
+    const QList<TestHttpServer::Request> requests = server->requests();
+    if (fileComplete) {
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=50000-"));
+    } else {
+        // The mismatch discards the file, and the third request starts from byte 0 again.
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=20000-"));
+        QVERIFY(!requests.at(2).hasHeader("Range"));
+        QVERIFY(!requests.at(2).hasHeader("If-Range"));
+        const QString partialDigest = hexDigest(body.left(20000));
+        QCOMPARE(log->count(QStringLiteral("Checksum mismatch for \"%1\" expected \"%2\" actual "
+                                           "\"%3\" -- discarding and re-downloading")
+                                .arg(url, digest, partialDigest)),
+                 1);
+    }
+}
+
+void FileDownloaderTest::contentRangeGivesTheTotal_data()
+{
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<qulonglong>("expectedTotal");
+    QTest::newRow("known total") << QByteArray() << qulonglong(2000);
+    QTest::newRow("unknown total") << QByteArray("bytes 1000-1999/*") << qulonglong(0);
+    QTest::newRow("malformed total") << QByteArray("bytes 1000-1999/20x0") << qulonglong(0);
+    QTest::newRow("no slash") << QByteArray("bytes 1000-1999") << qulonglong(0);
+}
+
+void FileDownloaderTest::contentRangeGivesTheTotal()
+{
+    QFETCH(QByteArray, contentRange);
+    QFETCH(qulonglong, expectedTotal);
+    const QByteArray body = randomBytes(2000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    // A resumed request learns the total from Content-Range alone.
+    Answer first = cutAfter(1000);
+    Answer second;
+    if (!contentRange.isEmpty())
+        second.headers.append({QByteArray("Content-Range"), contentRange});
+    server->queueAnswers("/p.zip", {first, second});
+
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(run.lastProgress(), qMakePair(qulonglong(2000), expectedTotal));
+    // Every report of the resumed request counts from the 1000 bytes on disk.
+    bool resumed = false;
+    for (const QList<QVariant> &report : std::as_const(run.progress)) {
+        if (report.at(2).toULongLong() == expectedTotal && report.at(1).toULongLong() > 1000)
+            resumed = true;
+    }
+    QVERIFY(resumed);
+}
+
+void FileDownloaderTest::checksumMismatchDownloadsAgain()
+{
+    const QByteArray body = randomBytes(40000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    Answer corrupted;
+    corrupted.replaceBody = true;
+    corrupted.otherBody = randomBytes(40000, 99);
+    server->queueAnswer("/p.zip", corrupted);
+
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error,
+                                           hexDigest(body)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(server->requests().size(), 2);
+    QVERIFY(!server->requests().at(1).hasHeader("Range"));
+    QCOMPARE(log->messagesStartingWith("Checksum mismatch for").size(), 1);
+}
+
+void FileDownloaderTest::persistentMismatchEndsWithCorruptedMessage()
+{
+    server->setResource("/p.zip", makeResource(randomBytes(1000), "\"v1\""));
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error,
+                                           QString(64, 'a')));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QStringLiteral("The downloaded file is corrupted. Re-downloading."));
+    QVERIFY(run.retryFlag());
+    QCOMPARE(server->requests().size(), 5);
+    QCOMPARE(log->messagesStartingWith("Checksum mismatch for").size(), 5);
+    QCOMPARE(run.finished.count(), 0);
+}
+
+void FileDownloaderTest::notFoundFailsAtOnce()
+{
+    DownloadRun run;
+    QString error;
+    const QString url = server->url("/missing.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString::fromUtf8(BuildConfig::websiteHostName) +
+                              " is not available, please try again later.");
+    QVERIFY(!run.retryFlag());
+    QCOMPARE(run.errors.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(server->requests().size(), 1);
+    QVERIFY(log->messages().contains(QStringLiteral("HTTP request \"%1\" failed 203").arg(url)));
+    QVERIFY(log->messagesStartingWith("Download retry").isEmpty());
+}
+
+void FileDownloaderTest::serverErrorsAreRetriedWithoutTheirBodyInTheFile_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+    QTest::newRow("500") << 500 << 401;
+    QTest::newRow("503") << 503 << 403;
+}
+
+// Regression: the body of an error page was written into the file, and the resumed request
+// then continued after it, so a download without a digest finished with a corrupted file.
+void FileDownloaderTest::serverErrorsAreRetriedWithoutTheirBodyInTheFile()
+{
+    QFETCH(int, status);
+    QFETCH(int, code);
+    const QByteArray body = randomBytes(30000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    Answer error = TestHttpServer::Answer();
+    error.status = status;
+    error.replaceBody = true;
+    error.otherBody = QByteArray(3000, '!');
+    server->queueAnswers("/p.zip", {cutAfter(10000), error});
+
+    DownloadRun run;
+    QString startError;
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), startError));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    const QList<TestHttpServer::Request> requests = server->requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(2).header("Range"), QByteArray("bytes=10000-"));
+    QVERIFY(log->messages().contains(
+        QStringLiteral("HTTP request \"%1\" failed %2").arg(url).arg(code)));
+}
+
+// Regression: the HTTP layer reported a response whose connection was cut part-way as complete
+// (or sent the request again by itself and appended the second answer), so a download without
+// a digest finished with a short or doubled file.
+void FileDownloaderTest::cutConnectionStillGivesTheWholeFile()
+{
+    const QByteArray body = randomBytes(200000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    server->queueAnswers("/p.zip", {dropAfter(70000), dropAfter(50000)});
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QVERIFY(server->requests().size() >= 2);
+    QVERIFY(server->requests().size() <= 5 * 3); // the HTTP layer's own resends included
+}
+
+void FileDownloaderTest::cancelDuringRetryPauseDeletesThePartialFile()
+{
+    server->setResource("/p.zip", makeResource(randomBytes(50000), "\"v1\""));
+    server->queueAnswer("/p.zip", cutAfter(20000));
+    DownloadRun run(0.25); // a pause of 500 to 750 ms
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    QTRY_COMPARE(log->messagesStartingWith("Download retry 1 in").size(), 1);
+    const QString path = folder->path() + "/p.zip";
+    QCOMPARE(QFileInfo(path).size(), 20000);
+
+    run.downloader->cancel();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(run.downloader->targetFilePath(), QString());
+    QTest::qWait(1000); // longer than the pause
+    QCOMPARE(server->requests().size(), 1);
+    QCOMPARE(run.finished.count() + run.errors.count(), 0);
+    QVERIFY(!QFile::exists(path));
+}
+
+void FileDownloaderTest::writeFailureEndsTheDownload()
+{
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full");
+    server->setResource("/full", makeResource(randomBytes(1024 * 1024)));
+    // The target path is a link to a device that refuses every write.
+    QVERIFY(QFile::link("/dev/full", folder->path() + "/full"));
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/full"), folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    const QString path = folder->path() + "/full";
+    QStringList expected = {QStringLiteral("I/O failure, %1 (No space left on device)").arg(path),
+                            QStringLiteral("No space left on device")};
+    QVERIFY2(expected.contains(run.error()), qPrintable(run.error()));
+    QVERIFY(!run.retryFlag());
+    QCOMPARE(run.errors.count(), 1);
+    QCOMPARE(server->requests().size(), 1);
+}
+
+void FileDownloaderTest::misbehavingServerNeverYieldsAWrongFile_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<QString>("expectedError"); // empty: the download finishes
+
+    Answer shortLength;
+    shortLength.announcedLength = 10000;
+    QTest::newRow("announces less than it has")
+        << QList<Answer>(5, shortLength)
+        << QStringLiteral("The downloaded file is corrupted. Re-downloading.");
+
+    // The whole body arrives each time; the resumed request then finds nothing left (416).
+    Answer longLength;
+    longLength.announcedLength = 40000;
+    QTest::newRow("announces more than it sends") << QList<Answer>(5, longLength) << QString();
+
+    Answer badRange;
+    badRange.headers.append({QByteArray("Content-Range"), QByteArray("bytes x-y/zz")});
+    QTest::newRow("malformed Content-Range after a drop")
+        << QList<Answer>{dropAfter(5000), badRange} << QString();
+
+    // The HTTP layer sends a request again by itself when a connection closes before any
+    // answer, so these may take more than five requests and still finish.
+    Answer midHeader;
+    midHeader.closeInHeader = true;
+    QTest::newRow("closes in the header") << QList<Answer>(5, midHeader) << QString();
+
+    Answer other;
+    other.replaceBody = true;
+    other.otherBody = QByteArray(30000, 'z');
+    QTest::newRow("other body of the same length")
+        << QList<Answer>(5, other)
+        << QStringLiteral("The downloaded file is corrupted. Re-downloading.");
+
+    Answer dropped = dropAfter(0);
+    QTest::newRow("drops every connection")
+        << QList<Answer>(5, dropped) << QStringLiteral("No internet connection.");
+}
+
+// Whatever the server does, a download with a digest ends with exactly the right file or with
+// an error, never with finished for something else.
+void FileDownloaderTest::misbehavingServerNeverYieldsAWrongFile()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(QString, expectedError);
+    const QByteArray body = randomBytes(30000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    server->queueAnswers("/p.zip", answers);
+
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error,
+                                           hexDigest(body)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), expectedError);
+    if (expectedError.isEmpty()) {
+        QCOMPARE(run.finished.count(), 1);
+        QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    } else {
+        QCOMPARE(run.finished.count(), 0);
+        QVERIFY(run.retryFlag());
+    }
+}
+
+void FileDownloaderTest::serveEndlessly(const QByteArray &path)
+{
+    server->setResource(path, makeResource("start"));
+    Answer endless;
+    endless.endless = true;
+    server->queueAnswer(path, endless);
+}
+
+void FileDownloaderTest::endlessBodyInFileModeRunsUntilCancelled()
+{
+    serveEndlessly("/p.zip");
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    const QString path = folder->path() + "/p.zip";
+    QTRY_VERIFY(QFileInfo(path).size() > 4 * 1024 * 1024);
+    QCOMPARE(run.lastProgress().second, qulonglong(0));
+    run.downloader->cancel();
+    QVERIFY(!QFile::exists(path));
+    QTest::qWait(100);
+    QCOMPARE(run.finished.count() + run.errors.count(), 0);
+    QVERIFY(!QFile::exists(path));
+}
+
+void FileDownloaderTest::endlessBodyInMemoryModeIsCut()
+{
+    serveEndlessly("/endless");
+    DownloadRun run;
+    QByteArray target;
+    QString error;
+    const QString url = server->url("/endless");
+    QVERIFY(run.downloader->downloadToMemory(url, &target, error));
+    QVERIFY(run.waitForEnd(60000));
+    QCOMPARE(run.error(), QStringLiteral("The response of %1 is too large.").arg(url));
+    QVERIFY(!run.retryFlag());
+    QVERIFY(target.isEmpty());
+    QCOMPARE(server->requests().size(), 1);
+}
+
+void FileDownloaderTest::newStartTruncatesAnEarlierFile()
+{
+    const QByteArray body = randomBytes(1000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    QVERIFY(TestUtil::writeFile(folder->path() + "/p.zip", randomBytes(5000, 3)));
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QVERIFY(!server->requests().first().hasHeader("Range"));
+}
+
+ORLUMO_TEST_CLASS(FileDownloaderTest)
+
+#include "tst_filedownloader.moc"

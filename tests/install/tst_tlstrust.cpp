@@ -1,0 +1,93 @@
+// HTTPS trust: the build's extra CA is trusted beside the system's roots, and a certificate
+// nobody vouches for is refused every time, never ignored.
+#include "downloadrun.h"
+#include "install/tlstrust.h"
+#include "messagecapture.h"
+#include "testhttpserver.h"
+#include "testmain.h"
+
+#include <orlumo/buildconfig.h>
+
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TlsTrustTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void trustsTheExtraCaBesideTheSystemRoots();
+    void downloadsFromAServerOfTheExtraCa();
+    void refusesAnUntrustedCertificate();
+};
+
+void TlsTrustTest::initTestCase()
+{
+    if (QString::fromUtf8(BuildConfig::extraCaFile) !=
+        TestHttpServer::demoDepotFolder() + "/ca.pem")
+        QSKIP("the build trusts another CA than the demo depot's");
+}
+
+void TlsTrustTest::trustsTheExtraCaBesideTheSystemRoots()
+{
+    const QList<QSslCertificate> trusted = TlsTrust::launcherSslConfiguration().caCertificates();
+    const QList<QSslCertificate> demo =
+        QSslCertificate::fromPath(QString::fromUtf8(BuildConfig::extraCaFile));
+    QCOMPARE(demo.size(), 1);
+    QVERIFY(trusted.contains(demo.first()));
+    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates())
+        QVERIFY(trusted.contains(root));
+    QVERIFY(TlsTrust::launcherSslConfiguration().peerVerifyMode() != QSslSocket::VerifyNone);
+}
+
+void TlsTrustTest::downloadsFromAServerOfTheExtraCa()
+{
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    QString error;
+    QVERIFY2(server.start(error), qPrintable(error));
+    TestHttpServer::Resource resource;
+    resource.body = QByteArray(100000, 'p');
+    server.setResource("/icon.png", resource);
+    DownloadRun run;
+    QByteArray target;
+    QVERIFY(run.downloader->downloadToMemory(server.url("/icon.png"), &target, error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(target, resource.body);
+}
+
+void TlsTrustTest::refusesAnUntrustedCertificate()
+{
+    QTemporaryDir folder;
+    QString certificate;
+    QString key;
+    QString error;
+    QVERIFY2(TestHttpServer::makeUntrustedCertificate(folder.path(), certificate, key, error),
+             qPrintable(error));
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    server.setCertificateFiles(certificate, key);
+    QVERIFY2(server.start(error), qPrintable(error));
+    TestHttpServer::Resource resource;
+    resource.body = "secret";
+    server.setResource("/p.zip", resource);
+
+    MessageCapture log;
+    DownloadRun run;
+    const QString url = server.url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder.path() + "/downloads", error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QStringLiteral("No internet connection."));
+    QVERIFY(run.retryFlag());
+    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(log.count(QStringLiteral("HTTP request \"%1\" failed 6").arg(url)), 5);
+    const QStringList sslErrors = log.messagesStartingWith("SSL error, ");
+    QVERIFY(sslErrors.size() >= 5);
+    QVERIFY2(sslErrors.contains(
+                 QStringLiteral("SSL error, \"The certificate is self-signed, and untrusted\"")),
+             qPrintable(sslErrors.join('\n')));
+}
+
+ORLUMO_TEST_CLASS(TlsTrustTest)
+
+#include "tst_tlstrust.moc"

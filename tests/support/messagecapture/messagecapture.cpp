@@ -1,0 +1,62 @@
+#include "messagecapture.h"
+
+#include <QMutexLocker>
+
+#include <atomic>
+
+namespace {
+std::atomic<MessageCapture *> g_current{nullptr};
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    g_current.store(this);
+    m_previous = qInstallMessageHandler(&MessageCapture::handler);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(m_previous);
+    g_current.store(nullptr);
+}
+
+void MessageCapture::handler(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message)
+{
+    MessageCapture *capture = g_current.load();
+    if (!capture)
+        return;
+    {
+        const QMutexLocker locker(&capture->m_mutex);
+        capture->m_messages.append(message);
+    }
+    if (capture->m_previous)
+        capture->m_previous(type, context, message);
+}
+
+QStringList MessageCapture::messages() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_messages;
+}
+
+QStringList MessageCapture::messagesStartingWith(const QString &prefix) const
+{
+    QStringList found;
+    for (const QString &message : messages()) {
+        if (message.startsWith(prefix))
+            found.append(message);
+    }
+    return found;
+}
+
+int MessageCapture::count(const QString &message) const
+{
+    return int(messages().count(message));
+}
+
+void MessageCapture::clear()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_messages.clear();
+}

@@ -1,0 +1,123 @@
+#include "testhttpserver.h"
+
+#include "testhttpserverworker.h"
+
+#include <QMetaObject>
+#include <QProcess>
+#include <QThread>
+
+QByteArray TestHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool TestHttpServer::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+TestHttpServer::TestHttpServer(Scheme scheme)
+    : m_thread(std::make_unique<QThread>()), m_worker(new TestHttpServerWorker(scheme)),
+      m_scheme(scheme)
+{
+    m_thread->setObjectName(QStringLiteral("TestHttpServer"));
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker]() { worker->shutDown(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+bool TestHttpServer::start(QString &error, quint16 port)
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_worker, [&]() { ok = m_worker->listen(port, error); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_worker->port();
+}
+
+QString TestHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(m_scheme == Scheme::Https ? "https" : "http")
+        .arg(port())
+        .arg(path);
+}
+
+void TestHttpServer::setCertificateFiles(const QString &certificatePem, const QString &keyPem)
+{
+    m_worker->setCertificateFiles(certificatePem, keyPem);
+}
+
+void TestHttpServer::setResource(const QByteArray &path, const Resource &resource)
+{
+    m_worker->setResource(path, resource);
+}
+
+void TestHttpServer::queueAnswers(const QByteArray &path, const QList<Answer> &answers)
+{
+    m_worker->queueAnswers(path, answers);
+}
+
+QList<TestHttpServer::Request> TestHttpServer::requests() const
+{
+    return m_worker->requests();
+}
+
+int TestHttpServer::requestCount(const QByteArray &path) const
+{
+    int count = 0;
+    for (const Request &request : requests()) {
+        if (request.path == path)
+            ++count;
+    }
+    return count;
+}
+
+void TestHttpServer::clearRequests()
+{
+    m_worker->clearRequests();
+}
+
+QString TestHttpServer::demoDepotFolder()
+{
+    return QStringLiteral(ORLUMO_DEMO_DEPOT_DIR);
+}
+
+bool TestHttpServer::makeUntrustedCertificate(const QString &folder, QString &certificate,
+                                              QString &key, QString &error)
+{
+    certificate = folder + QStringLiteral("/untrusted.pem");
+    key = folder + QStringLiteral("/untrusted.key");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                   "-keyout", key, "-out", certificate});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        error = QStringLiteral("openssl failed: %1").arg(QString::fromLocal8Bit(openssl.readAll()));
+        return false;
+    }
+    return true;
+}
