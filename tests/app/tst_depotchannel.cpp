@@ -39,6 +39,8 @@ struct Window
     {
         form.setupForm(&window);
         QObject::connect(form.buttonCancel, &QPushButton::clicked, &window, &QWidget::close);
+        // A peer that never lets go fails the test instead of hanging it.
+        QTimer::singleShot(120000, &window, &QWidget::close);
         window.show();
     }
 };
@@ -249,7 +251,7 @@ private Q_SLOTS:
             << QStringList{"--close"} << QMessageBox::NoButton << false
             << QStringList{asking, older + "\"\"", tryAgainLine, cancelledLine};
         QTest::newRow("closed without answer, app already gone")
-            << QStringList{"--leave-connection", "500"} << QMessageBox::NoButton << true
+            << QStringList{"--leave-connection", "1500"} << QMessageBox::NoButton << true
             << QStringList{asking, older + "\"\""};
     }
 
@@ -276,7 +278,7 @@ private Q_SLOTS:
 
     void asksAgainWhileDepotStaysAfterTryAgain()
     {
-        QVERIFY(startFake({"--answer", "{}", "--exit-after", "6500"}));
+        QVERIFY(startFake({"--answer", "{}", "--exit-after", "7500"}));
         Window window;
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::Yes);
@@ -308,7 +310,7 @@ private Q_SLOTS:
     void judgesByChannelWhenThePidIsUnknown()
     {
         platform::setSocketPeerForTesting(platform::SocketPeerOverride{std::nullopt, EINVAL});
-        QVERIFY(startFake({"--answer", "{}", "--exit-after", "1500"}));
+        QVERIFY(startFake({"--answer", "{}", "--exit-after", "2000"}));
         Window window;
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::Yes);

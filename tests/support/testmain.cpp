@@ -36,6 +36,15 @@ int main(int argc, char *argv[])
     // The per-user folders must follow HOME too, or the local catalogue copy would not.
     for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qunsetenv(variable);
+    // Local sockets with a plain name, the Depot app's command channel among them, live in the
+    // temporary folder. One of its own per test keeps test runs on one machine from answering
+    // each other, as the per-user temporary folder does on macOS.
+    const QString temporary = home.path() + "/tmp";
+    if (!QDir().mkpath(temporary)) {
+        std::fprintf(stderr, "cannot make a temporary folder in HOME\n");
+        return 2;
+    }
+    qputenv("TMPDIR", QFile::encodeName(temporary));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -1,6 +1,7 @@
 // The shared main of the test executables: every registered class, or the one named by the
 // first argument, each run with Qt Test. HOME points at a fresh temporary folder, so the log,
-// the local catalogue copy and the downloads of a test never touch the developer's files.
+// the local catalogue copy and the downloads of a test never touch the developer's files;
+// TMPDIR points into it, so local sockets of one test never meet another test's.
 #pragma once
 
 #include <QObject>

@@ -87,6 +87,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
         return 1;
     }
+    // A test run that was killed cannot stop us; its end shows as a new parent.
+    const pid_t parent = getppid();
+    QTimer parentWatch;
+    QObject::connect(&parentWatch, &QTimer::timeout, [parent]() {
+        if (getppid() != parent)
+            QCoreApplication::exit(3);
+    });
+    parentWatch.start(250);
+
     std::printf("listening %lld\n", QCoreApplication::applicationPid());
     std::fflush(stdout);
 
