@@ -1,56 +1,6 @@
-#include "app/crashreporting.h"
-#include "app/installerwindow.h"
-#include "support/installlog.h"
-
-#include <QApplication>
-#include <QDebug>
-
-#include <csignal>
-
-namespace {
-
-// A genuine memory-access fault, so that the crash handler sees what a real crash looks like.
-// Kept out of the undefined-behaviour checks, which would otherwise stop it as a bad store.
-[[noreturn]] __attribute__((no_sanitize_undefined)) void forceCrash()
-{
-    volatile int *nowhere = nullptr;
-    *nowhere = 0;
-    std::raise(SIGSEGV); // in case the write was somehow survived
-    std::abort();
-}
-
-} // namespace
+#include "app/launcherentry.h"
 
 int main(int argc, char *argv[])
 {
-    auto *application = new QApplication(argc, argv);
-    QCoreApplication::setApplicationName("Orlumo Depot Launcher");
-    QCoreApplication::setOrganizationName("Orlumo");
-    QCoreApplication::setOrganizationDomain("com.orlumo");
-
-    initLogFile("Orlumo Depot Installer", "install_log.txt");
-    initCrashReporting();
-
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QLatin1String("--sentry-test"))) {
-        const bool delivered = sendCrashReportTestEvent();
-        qDebug() << "Sentry test event delivered:" << (delivered ? "true" : "false");
-        closeCrashReporting();
-        delete application;
-        return delivered ? 0 : 1;
-    }
-    if (arguments.contains(QLatin1String("--sentry-test-crash"))) {
-        qDebug() << "Sentry: forcing a null-pointer write to test crash capture";
-        forceCrash();
-    }
-
-    int status = 0;
-    {
-        InstallerWindow window;
-        window.show();
-        status = QApplication::exec();
-        closeCrashReporting();
-    }
-    delete application;
-    return status;
+    return runLauncher(argc, argv);
 }

@@ -1,0 +1,60 @@
+#include "app/launcherentry.h"
+
+#include "app/crashreporting.h"
+#include "app/installerwindow.h"
+#include "support/installlog.h"
+
+#include <QApplication>
+#include <QDebug>
+
+#include <csignal>
+
+namespace {
+
+// A genuine memory-access fault, so that the crash handler sees what a real crash looks like.
+// Kept out of the undefined-behaviour checks, which would otherwise stop it as a bad store.
+[[noreturn]] __attribute__((no_sanitize_undefined)) void forceCrash()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 0;
+    std::raise(SIGSEGV); // in case the write was somehow survived
+    std::abort();
+}
+
+} // namespace
+
+int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)> &afterShow)
+{
+    auto *application = new QApplication(argc, argv);
+    QCoreApplication::setApplicationName("Orlumo Depot Launcher");
+    QCoreApplication::setOrganizationName("Orlumo");
+    QCoreApplication::setOrganizationDomain("com.orlumo");
+
+    initLogFile("Orlumo Depot Installer", "install_log.txt");
+    initCrashReporting();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QLatin1String("--sentry-test"))) {
+        const bool delivered = sendCrashReportTestEvent();
+        qDebug() << "Sentry test event delivered:" << (delivered ? "true" : "false");
+        closeCrashReporting();
+        delete application;
+        return delivered ? 0 : 1;
+    }
+    if (arguments.contains(QLatin1String("--sentry-test-crash"))) {
+        qDebug() << "Sentry: forcing a null-pointer write to test crash capture";
+        forceCrash();
+    }
+
+    int status = 0;
+    {
+        InstallerWindow window;
+        window.show();
+        if (afterShow)
+            afterShow(window);
+        status = QApplication::exec();
+        closeCrashReporting();
+    }
+    delete application;
+    return status;
+}
