@@ -38,17 +38,18 @@ QByteArray collectAnswer(QLocalSocket &socket, QWidget *window)
     while (window->isVisible()) {
         if (socket.waitForReadyRead(answerPollMs))
             buffer += socket.readAll();
-        const qsizetype end = buffer.indexOf('}');
-        if (end >= 0) {
-            buffer.truncate(end + 1);
+        if (buffer.contains('}'))
             break;
-        }
         if (socket.state() != QLocalSocket::ConnectedState) {
             buffer += socket.readAll();
             break;
         }
         QCoreApplication::processEvents();
     }
+    // However the bytes were split into reads, the answer is the same.
+    const qsizetype end = buffer.indexOf('}');
+    if (end >= 0)
+        buffer.truncate(end + 1);
     return buffer;
 }
 
