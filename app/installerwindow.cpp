@@ -1,6 +1,7 @@
 #include "app/installerwindow.h"
 
 #include "app/installerwindowform.h"
+#include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
 #include "platform/titlebar.h"
 #include "products/systemfacts.h"
@@ -79,13 +80,19 @@ void InstallerWindow::on_installFinished(ProductInstaller *) {}
 
 void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)
 {
-    qDebug() << error;
-    close();
+    showErrorAndClose(error);
 }
 
-void InstallerWindow::on_productErrorOccurred(const QString &error, bool retry)
+// Every error ends the launcher, whether the manager would retry or not.
+void InstallerWindow::on_productErrorOccurred(const QString &error, bool)
 {
-    qDebug() << error << retry;
+    showErrorAndClose(error);
+}
+
+void InstallerWindow::showErrorAndClose(const QString &text)
+{
+    StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text,
+                                   {QMessageBox::Close, QStringLiteral("CLOSE")});
     close();
 }
 

@@ -9,6 +9,9 @@ class InstallerWindowForm;
 class ProductInstaller;
 class QThread;
 
+// The title of every box the installer flow shows.
+inline constexpr char dialogTitle[] = "Orlumo Depot Launcher";
+
 class InstallerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -36,6 +39,7 @@ private Q_SLOTS:
 
 private:
     void startCatalogueWorker();
+    void showErrorAndClose(const QString &text);
 
     bool silent = false;
     ProductInstaller *installer = nullptr;

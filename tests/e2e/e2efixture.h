@@ -1,0 +1,316 @@
+// What the end-to-end tests share: an X server of their own, the demo depot of tools/ (web site,
+// helper daemon), the simulated Mac under this test's HOME, and the built launcher run as a
+// separate process whose boxes are answered with the keyboard, as a person would.
+#pragma once
+
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+namespace E2e {
+
+inline QString toolsDir()
+{
+    return QStringLiteral(ORLUMO_BINARY_DIR) + "/tools";
+}
+
+// Runs a program to its end; its output when it succeeded, or a null array.
+inline QByteArray runProgram(const QString &program, const QStringList &arguments,
+                             int timeoutMs = 30000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning() << program << arguments << "did not finish";
+        return {};
+    }
+    const QByteArray output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << program << arguments << "failed:" << output;
+        return {};
+    }
+    return output.isNull() ? QByteArray("") : output;
+}
+
+// An Xvfb server on a display number it picks itself.
+class XServer
+{
+public:
+    XServer()
+    {
+        m_process.start(QStringLiteral("/bin/sh"),
+                        {"-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "
+                               "3>&1 >/dev/null 2>&1"});
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_process.canReadLine() && clock.elapsed() < 10000)
+            m_process.waitForReadyRead(100);
+        const QByteArray number = m_process.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = ":" + QString::fromLatin1(number);
+    }
+    ~XServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// The demo depot, started with the options given and stopped at the end of the scope.
+class DemoDepot
+{
+public:
+    explicit DemoDepot(const QStringList &options = {})
+    {
+        m_started =
+            !runProgram(ctl(), QStringList{"--dir", m_run.path(), "start"} + options).isNull();
+    }
+    ~DemoDepot() { runProgram(ctl(), {"--dir", m_run.path(), "stop"}); }
+    bool isStarted() const { return m_started; }
+    QString runDir() const { return m_run.path(); }
+
+    // The helper daemon's requests: {"path": ..., "query": ...} per line.
+    QList<QJsonObject> daemonRequests() const
+    {
+        QList<QJsonObject> requests;
+        const QList<QByteArray> lines =
+            TestUtil::readFile(m_run.path() + "/daemon.log").split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.isEmpty())
+                requests.append(QJsonDocument::fromJson(line).object());
+        }
+        return requests;
+    }
+    // nginx's access log: request line, Range, If-Range, status, bytes.
+    QStringList accessLog() const
+    {
+        return QString::fromUtf8(TestUtil::readFile(m_run.path() + "/access.log"))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    static QString ctl() { return toolsDir() + "/orlumo-demo-depot"; }
+
+private:
+    QTemporaryDir m_run{QDir::tempPath() + "/orlumo-demo-run-XXXXXX"};
+    bool m_started = false;
+};
+
+// The simulated Mac of this test's HOME.
+class Machine
+{
+public:
+    QString dir() const { return QDir::homePath() + "/.orlumo-demo-machine"; }
+
+    [[nodiscard]] bool install(const QString &version, const QString &target = "/") const
+    {
+        return !runProgram(DemoDepot::ctl(),
+                           {"machine-install", "--version", version, "--target", target})
+                    .isNull();
+    }
+    [[nodiscard]] bool seedLegacyPackages() const
+    {
+        return !runProgram(DemoDepot::ctl(), {"seed-legacy"}).isNull();
+    }
+    [[nodiscard]] bool setScenario(const QString &name, const QByteArray &value) const
+    {
+        return TestUtil::writeFile(dir() + "/scenario/" + name, value);
+    }
+
+    // The tool calls recorded since the last clearCalls, one argument list per call.
+    QList<QStringList> calls(const QString &tool = {}) const
+    {
+        QList<QStringList> calls;
+        const QList<QByteArray> lines = TestUtil::readFile(dir() + "/calls.log").split('\n');
+        for (const QByteArray &line : lines) {
+            QStringList call;
+            for (const QJsonValue &value : QJsonDocument::fromJson(line).array())
+                call << value.toString();
+            if (!call.isEmpty() && (tool.isEmpty() || call.first() == tool))
+                calls.append(call);
+        }
+        return calls;
+    }
+    void clearCalls() const { QFile::remove(dir() + "/calls.log"); }
+
+    QStringList depotAppLog() const
+    {
+        return QString::fromUtf8(TestUtil::readFile(dir() + "/depot-app.log"))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    bool hasReceipt(const QString &packageId) const
+    {
+        return QFileInfo::exists(dir() + "/receipts/" + packageId + ".json");
+    }
+    QByteArray receipt(const QString &packageId) const
+    {
+        return TestUtil::readFile(dir() + "/receipts/" + packageId + ".json");
+    }
+    qint64 depotAppPid() const
+    {
+        return TestUtil::readFile(dir() + "/depot-app.pid").trimmed().toLongLong();
+    }
+    // Waits for the simulated Depot app to have started (its pid file written).
+    bool waitForDepotApp(int timeoutMs = 10000) const
+    {
+        return QTest::qWaitFor([this] { return depotAppPid() > 0; }, timeoutMs);
+    }
+    // Ends a simulated Depot app that is still running, and waits for it to go.
+    void stopDepotApp() const
+    {
+        const qint64 pid = depotAppPid();
+        if (pid <= 0)
+            return;
+        ::kill(pid_t(pid), SIGTERM);
+        (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
+    }
+};
+
+// The launcher, run as a separate process on the test's X server with the test's HOME.
+class Launcher
+{
+public:
+    Launcher(const XServer &x, const QStringList &arguments = {},
+             const QString &program = TestUtil::launcherPath())
+        : m_display(x.display())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", QDir::homePath());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, arguments);
+        m_process.waitForStarted();
+    }
+    ~Launcher()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // The launcher's messages so far, without their time stamps.
+    static QStringList log() { return TestUtil::logMessages(); }
+    static int boxesShown()
+    {
+        return log().filter(QRegularExpression("^Message displayed, ")).size();
+    }
+
+    // Waits until a log line matches.
+    bool waitForLog(const QRegularExpression &pattern, int timeoutMs = 30000) const
+    {
+        return QTest::qWaitFor([&] { return !log().filter(pattern).isEmpty(); }, timeoutMs);
+    }
+
+    // Waits for box number `ordinal` (1 for the first of the run) to be on screen, focuses it
+    // and types the keys: "Return" takes the default button, "Escape" the escape button,
+    // "Tab space" the other button of a two-button box.
+    bool answerBox(int ordinal, const QString &keys, int timeoutMs = 60000)
+    {
+        if (!QTest::qWaitFor([&] { return boxesShown() >= ordinal; }, timeoutMs))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            const QByteArray window =
+                xdotool({"search", "--onlyvisible", "--name", "^Orlumo Depot Launcher$"})
+                    .split('\n')
+                    .value(0);
+            if (!window.isEmpty()) {
+                QThread::msleep(300); // let the box finish mapping before it gets the keys
+                if (!xdotool(QStringList{"windowfocus", "--sync", QString::fromLatin1(window),
+                                         "key", "--clearmodifiers", "--delay", "150"} +
+                             keys.split(' '))
+                         .isNull())
+                    return waitForBoxGone(window);
+            }
+            QThread::msleep(200);
+        }
+        return false;
+    }
+
+    // Clicks the CANCEL button of the launcher's window.
+    bool pressCancel()
+    {
+        const QByteArray window =
+            xdotool({"search", "--onlyvisible", "--name", "^Downloading installer\\.\\.\\.$"})
+                .split('\n')
+                .value(0);
+        if (window.isEmpty())
+            return false;
+        // buttonCancel sits at 411, 90 with a size of 121 x 32.
+        return !xdotool({"mousemove", "--window", QString::fromLatin1(window), "470", "106",
+                         "click", "1"})
+                    .isNull();
+    }
+
+    bool waitForExit(int timeoutMs = 60000) { return m_process.waitForFinished(timeoutMs); }
+    int exitCode() const { return m_process.exitCode(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QByteArray xdotool(const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        process.setProcessEnvironment(env);
+        process.start("xdotool", arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return {};
+        const QByteArray output = process.readAllStandardOutput();
+        return output.isNull() ? QByteArray("") : output;
+    }
+    bool waitForBoxGone(const QByteArray &window) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !xdotool({"search", "--onlyvisible", "--name", "^Orlumo Depot Launcher$"})
+                            .contains(window);
+            },
+            10000);
+    }
+
+    QString m_display;
+    QProcess m_process;
+};
+
+// A copy of the launcher inside an application bundle of the given name, so that the bundle
+// name picks the edition.
+inline QString launcherInBundle(const QString &folder, const QString &bundleName)
+{
+    const QString macOS = folder + "/" + bundleName + "/Contents/MacOS";
+    QDir().mkpath(macOS);
+    const QString copy = macOS + "/Orlumo Depot Launcher";
+    QFile::remove(copy);
+    if (!QFile::copy(TestUtil::launcherPath(), copy))
+        return {};
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    return copy;
+}
+
+} // namespace E2e
