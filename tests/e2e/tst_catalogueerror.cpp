@@ -28,5 +28,5 @@ private Q_SLOTS:
     }
 };
 
-ORLUMO_TEST_CLASS_WITH_LOCK(E2eCatalogueError, "demo-depot,depot-channel")
+ORLUMO_TEST_CLASS_WITH_LOCK(E2eCatalogueError, "demo-depot")
 #include "tst_catalogueerror.moc"
