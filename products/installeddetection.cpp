@@ -1,0 +1,184 @@
+#include "products/installeddetection.h"
+
+#include "platform/systemtools.h"
+#include "products/receiptlistcache.h"
+#include "products/toolrunner.h"
+#include "products/versionnumbers.h"
+#include "support/installlog.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <boost/algorithm/string/erase.hpp>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+namespace {
+
+std::string toolPath(const char *macPath)
+{
+    return platform::systemToolPath(QString::fromLatin1(macPath)).toStdString();
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    boost::algorithm::split(result, text, [](char c) { return c == '\n'; });
+    return result;
+}
+
+} // namespace
+
+std::string stripVersionSuffix(const std::string &topic)
+{
+    const size_t at = topic.rfind('@');
+    return at == std::string::npos ? topic : topic.substr(0, at);
+}
+
+QString withVersionSuffix(const QString &topic, const QString &version)
+{
+    return topic + "@" + version;
+}
+
+bool queryPackageInfo(const std::string &packageId, const std::string &volumePath,
+                      InstalledPackage &out)
+{
+    int status = 0;
+    const std::string output =
+        runTool(toolPath("/usr/sbin/pkgutil"), {"--pkg-info", packageId, "--volume=" + volumePath},
+                nullptr, status);
+    if (output.empty())
+        return false;
+    out.packageId = packageId;
+    out.version = extractField(output, "version", ":");
+    out.volume = extractField(output, "volume", ":");
+    out.location = extractField(output, "location", ":");
+    if (out.volume.empty() || out.volume.back() != '/')
+        out.volume += '/';
+    return true;
+}
+
+std::string bundleIdQuery(const std::string &bundleId)
+{
+    std::string escaped;
+    escaped.reserve(bundleId.size());
+    for (const char c : bundleId) {
+        if (c == '\\' || c == '\'' || c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    return "kMDItemCFBundleIdentifier=='" + escaped + "'";
+}
+
+bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found)
+{
+    int status = 0;
+    const std::string output =
+        runTool(toolPath("/usr/bin/mdfind"), {bundleIdQuery(bundleId)}, nullptr, status);
+    for (const std::string &line : lines(output)) {
+        if (line.size() < 13 || !boost::algorithm::starts_with(line, "/Applications"))
+            continue;
+        LogLine() << "Product " << bundleId << " found at " << line
+                  << ", searching for the version.";
+        const std::string info = runTool(toolPath("/usr/bin/mdls"), {line}, nullptr, status);
+        if (info.empty()) {
+            LogLine() << "Bundle info is not supported " << info;
+            continue;
+        }
+        const InstalledPackage copy{bundleId, extractField(info, "kMDItemVersion", "="), line,
+                                    std::string()};
+        const qint64 number = versionNumber(copy.version);
+        if (!found.contains(number))
+            found.insert(number, copy);
+        LogLine() << "Version " << copy.version;
+    }
+    return !found.isEmpty();
+}
+
+bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackage> &out,
+                           bool refresh, bool loose, ScanMode mode)
+{
+    ReceiptListCache &cache = receiptListCache();
+    cache.age(refresh);
+
+    const std::string bare = stripVersionSuffix(topic);
+    const std::string exactId = boost::algorithm::erase_all_copy(bare, "|");
+    const std::string prefix = bare.substr(0, bare.find('|'));
+    QMap<qint64, InstalledPackage> found;
+
+    if (mode != ScanMode::BundlesOnly) {
+        const std::lock_guard<std::mutex> lock(cache.mutex());
+        if (cache.text().empty()) {
+            int status = 0;
+            cache.text() =
+                runTool(toolPath("/usr/sbin/pkgutil"), {"--pkgs", "--volume=/"}, nullptr, status);
+        }
+        for (const std::string &line : lines(cache.text())) {
+            if (line.empty())
+                continue;
+            if (!prefix.empty() && line.find(prefix) == std::string::npos)
+                continue;
+            if (!loose && line != exactId)
+                continue;
+            InstalledPackage copy;
+            if (!queryPackageInfo(line, "/", copy))
+                continue;
+            if (copy.packageId == exactId)
+                found.insert(versionNumber(copy.version), copy);
+            else
+                out.push_back(copy);
+        }
+    }
+    if (mode != ScanMode::ReceiptsOnly)
+        findAppBundles(exactId, found);
+
+    for (const InstalledPackage &copy : found)
+        out.insert(out.begin(), copy);
+    return !found.isEmpty();
+}
+
+bool detectInstalled(Product &product, bool refresh)
+{
+    product.installed.clear();
+    QMap<QString, QList<qint64>> groups;
+    for (auto it = product.versions.cbegin(); it != product.versions.cend(); ++it) {
+        const QString topic =
+            QString::fromStdString(stripVersionSuffix(it.value().upgradeTopic.toStdString()));
+        groups[topic].append(it.key());
+    }
+
+    bool stored = false;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        const QList<qint64> &numbers = group.value();
+        const ProductRecord &newest = *product.versions.constFind(numbers.last());
+        std::vector<InstalledPackage> copies;
+        if (!scanInstalledPackages(group.key().toStdString(), copies, refresh, false,
+                                   newest.isAppBundle ? ScanMode::BundlesOnly
+                                                      : ScanMode::ReceiptsOnly))
+            continue;
+        for (InstalledPackage copy : copies) {
+            const std::string v = normalizeInstalledVersion(product, copy.version);
+            const qint64 n = versionNumber(v);
+            if (n == 0)
+                continue;
+            const ProductRecord &record =
+                *product.versions.constFind(nearestVersionNumber(numbers, n));
+            const auto previous = product.installed.constFind(record.upgradeTopic);
+            if (previous != product.installed.constEnd() && versionNumber(previous->version) >= n)
+                continue;
+            const std::string keyPath =
+                copy.volume + copy.location + "/" + record.keyPathCode.toStdString();
+            if (!record.keyPathCode.isEmpty() &&
+                !QFileInfo::exists(QString::fromStdString(keyPath)))
+                continue;
+            const QString installed = QString::fromStdString(v);
+            if (record.version != installed)
+                qDebug() << "Warning: " + record.title + " server version " + record.version +
+                                ", found installed version " + installed;
+            copy.version = v;
+            product.installed.insert(record.upgradeTopic, copy);
+            stored = true;
+        }
+    }
+    return stored;
+}

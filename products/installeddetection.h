@@ -1,0 +1,36 @@
+// Finding the copies of a product installed on the machine: package receipts through pkgutil
+// and application bundles through Spotlight (mdfind, mdls).
+#pragma once
+
+#include "products/productmodel.h"
+
+#include <QMap>
+
+#include <string>
+#include <vector>
+
+enum class ScanMode { ReceiptsAndBundles = 0, BundlesOnly = 1, ReceiptsOnly = 2 };
+
+// An app bundle's topic ends in "@" and the version; these add and remove that suffix.
+std::string stripVersionSuffix(const std::string &topic);
+QString withVersionSuffix(const QString &topic, const QString &version);
+
+// Reads one receipt on a volume. False when pkgutil prints nothing.
+[[nodiscard]] bool queryPackageInfo(const std::string &packageId, const std::string &volumePath,
+                                    InstalledPackage &out);
+
+// The application bundles below /Applications that carry bundleId, by version number; the
+// first bundle with a number wins.
+bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found);
+
+// The Spotlight query for one bundle identifier; quotes and backslashes in the id are escaped.
+std::string bundleIdQuery(const std::string &bundleId);
+
+// Appends the copies found for topic to out: the exact-id matches first, highest version
+// first, then (loose only) the other receipts whose id contains the prefix, in list order.
+// True when any copy's id is the exact id.
+bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackage> &out,
+                           bool refresh, bool loose, ScanMode mode);
+
+// Rebuilds product.installed; true when at least one copy was stored.
+bool detectInstalled(Product &product, bool refresh);
