@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 std::atomic<MessageCapture *> g_current{nullptr};
@@ -26,10 +27,14 @@ void MessageCapture::handler(QtMsgType type, const QMessageLogContext &context,
     MessageCapture *capture = g_current.load();
     if (!capture)
         return;
+    std::function<void(const QString &)> onMessage;
     {
         const QMutexLocker locker(&capture->m_mutex);
         capture->m_messages.append(message);
+        onMessage = capture->m_onMessage;
     }
+    if (onMessage)
+        onMessage(message);
     if (capture->m_previous)
         capture->m_previous(type, context, message);
 }
@@ -59,4 +64,10 @@ void MessageCapture::clear()
 {
     const QMutexLocker locker(&m_mutex);
     m_messages.clear();
+}
+
+void MessageCapture::setOnMessage(std::function<void(const QString &)> onMessage)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_onMessage = std::move(onMessage);
 }

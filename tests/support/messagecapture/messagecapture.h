@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <functional>
+
 class MessageCapture
 {
 public:
@@ -18,11 +20,15 @@ public:
     QStringList messagesStartingWith(const QString &prefix) const;
     int count(const QString &message) const;
     void clear();
+    // Called with every message once it is recorded, on the thread that wrote it; for tests
+    // that act at a given moment of the code under test (such as stopping it).
+    void setOnMessage(std::function<void(const QString &)> onMessage);
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     mutable QMutex m_mutex;
     QStringList m_messages;
+    std::function<void(const QString &)> m_onMessage;
     QtMessageHandler m_previous = nullptr;
 };

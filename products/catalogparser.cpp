@@ -1,0 +1,328 @@
+#include "products/catalogparser.h"
+
+#include "catalog/selfdownloadingicon.h"
+#include "products/catalogvalues.h"
+#include "products/installeddetection.h"
+#include "products/productrecordparser.h"
+#include "products/versionnumbers.h"
+#include "support/supportlink.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+class Parse
+{
+public:
+    Parse(const QJsonArray &entries, CatalogMap &products, const CatalogParseContext &context)
+        : m_products(products), m_context(context)
+    {
+        m_entries.reserve(entries.size());
+        for (const QJsonValue &value : entries) {
+            QJsonObject entry = value.toObject();
+            if (!entry.isEmpty())
+                m_entries.append(std::move(entry));
+        }
+    }
+
+    void run()
+    {
+        m_products.clear();
+        for (const QJsonObject &entry : m_entries) {
+            if (stopped())
+                return;
+            addProducts(entry);
+        }
+        if (!addRecords())
+            return;
+        if (m_context.detectInstalledCopies) {
+            for (ProductLine &line : m_products) {
+                for (Product &product : line.productList) {
+                    if (stopped())
+                        return;
+                    detectInstalled(product, false);
+                }
+            }
+        }
+    }
+
+private:
+    bool stopped() const { return m_context.stopped.load(); }
+
+    QString read(const QJsonObject &entry, const QJsonObject &object, const char *key) const
+    {
+        return readExpanded(entry, object, QLatin1String(key));
+    }
+    QString read(const QJsonObject &entry, const char *key) const
+    {
+        return read(entry, entry, key);
+    }
+
+    // Pass 1: the products and lines of one suite entry.
+    void addProducts(const QJsonObject &entry)
+    {
+        if (!hasTag(entry, QStringLiteral("orl-suite")))
+            return;
+        const QString os = read(entry, "os");
+        const QString platforms = read(entry, "platform");
+        if (!m_context.lenient && !isMacEntry(os, platforms))
+            return;
+        Product product;
+        product.platformKind = platformKindOf(os, platforms);
+        product.platforms = platforms;
+        product.hidden = hasTag(entry, QStringLiteral("hidden"));
+        product.installWithUi = hasTag(entry, QStringLiteral("install-with-ui"));
+
+        const QString title = read(entry, "title");
+        QString lineName = read(entry, "product_name");
+        if (lineName.isEmpty())
+            lineName = read(entry, "product_line");
+        if (lineName.isEmpty()) {
+            qDebug() << "Product Line is empty, for product ";
+            if (!m_context.lenient)
+                return;
+            lineName = QStringLiteral("Uncategorized");
+        }
+        product.lineName = lineName;
+        const QString host = read(entry, "host");
+        product.baseKey = composeBaseKey(read(entry, "product_id"), os, title, lineName, host);
+        product.productKey = product.baseKey;
+        product.standalone = host.contains(QLatin1String("Standalone"), Qt::CaseInsensitive);
+
+        if (title == QLatin1String("Orlumo Depot for macOS"))
+            readBanner(entry, product.productKey);
+
+        ProductLine &line = m_products[lineName];
+        if (hasTag(entry, QStringLiteral("master")) || line.name.isEmpty()) {
+            if (!readLineFields(entry, product, line))
+                return;
+        }
+
+        const QJsonArray hosts = entry.value(QLatin1String("host_info_set")).toArray();
+        if (hosts.isEmpty()) {
+            addProduct(line, product);
+            return;
+        }
+        const QJsonArray hostNames = entry.value(QLatin1String("host_set")).toArray();
+        for (const QJsonValue &hostValue : hosts) {
+            const QString description = read(entry, hostValue.toObject(), "host-description");
+            Product variant = product;
+            variant.productKey = product.baseKey + QLatin1Char(' ') +
+                                 hostNameOf(hosts, hostNames, host, description);
+            addProduct(line, variant);
+        }
+    }
+
+    void addProduct(ProductLine &line, const Product &product)
+    {
+        if (m_keys.contains(product.productKey))
+            return;
+        m_keys.insert(product.productKey);
+        line.productList.append(product);
+    }
+
+    void readBanner(const QJsonObject &entry, const QString &productKey)
+    {
+        CatalogBanner &banner = m_context.banner;
+        const QMutexLocker locker(&m_context.mutex);
+        const QJsonObject bannerUrl = entry.value(QLatin1String("banner_url")).toObject();
+        if (!bannerUrl.isEmpty() && banner.image) {
+            const QString url = read(entry, bannerUrl, "4k");
+            if (url != banner.image->url())
+                banner.image->retarget(url);
+        }
+        banner.message = read(entry, "banner_message");
+        banner.buttonText = read(entry, "banner_button_text");
+        banner.buttonUrl = read(entry, "banner_button_url");
+        if (banner.message.isEmpty())
+            qDebug() << "Missing banner_message for product " << productKey;
+        if (banner.buttonText.isEmpty())
+            qDebug() << "Missing banner_button_text for product " << productKey;
+        if (banner.buttonUrl.isEmpty())
+            qDebug() << "Missing banner_button_url for product " << productKey;
+    }
+
+    // False when the entry ends here (strict mode, no product page).
+    bool readLineFields(const QJsonObject &entry, const Product &product, ProductLine &line)
+    {
+        const QString &key = product.productKey;
+        const bool tell = !product.hidden;
+        line.name = product.lineName;
+        line.productUrl = read(entry, "product_url");
+        if (line.productUrl.isEmpty() && tell) {
+            qDebug() << "Missing product_url for product " + key;
+            if (!m_context.lenient)
+                return false;
+        }
+        line.description = read(entry, "description");
+        if (line.description.isEmpty())
+            qDebug() << "Missing description for product " << key;
+        const QJsonObject icon = entry.value(QLatin1String("icon")).toObject();
+        line.icon = downloadIcon(read(entry, icon, "4k"));
+        if (!line.icon && tell)
+            qDebug() << "Missing icon::4k for product " << key;
+        line.iconDark = downloadIcon(read(entry, icon, "4k-dark"));
+        if (!line.iconDark && tell)
+            qDebug() << "Missing icon::dark for product " << key;
+        line.splashImage = downloadIcon(
+            read(entry, entry.value(QLatin1String("depot_splash_image")).toObject(), "4k"));
+        if (!line.splashImage && tell)
+            qDebug() << "Missing depot_splash_image for product " << key;
+        line.splashMessage = read(entry, "depot_splash_message");
+        if (line.splashMessage.isEmpty() && tell)
+            qDebug() << "Missing depot_splash_message for product " << key;
+        line.helpCenterUrl = read(entry, "helpcenter_url");
+        if (line.helpCenterUrl.isEmpty() && tell)
+            qDebug() << "Missing helpcenter_url for product " << key;
+        line.trainingUrl = read(entry, "training_url");
+        if (line.trainingUrl.isEmpty() && tell)
+            qDebug() << "Missing training_url for product " << key;
+        line.installWizardTitle = read(entry, "install_wizard_title");
+        line.productSettingsTitle = read(entry, "product_settings_title");
+        line.uiProfile = read(entry, "ui_profile");
+        return true;
+    }
+
+    // Pass 2: every product's records. False when stopped.
+    bool addRecords()
+    {
+        if (m_context.readEntryHeadsOnce)
+            readHeads();
+        for (ProductLine &line : m_products) {
+            for (Product &product : line.productList) {
+                if (stopped())
+                    return false;
+                if (m_context.readEntryHeadsOnce ? !addRecordsFromHeads(product)
+                                                 : !addRecordsEntryByEntry(product))
+                    return false;
+                inheritFromSuite(product);
+            }
+        }
+        return true;
+    }
+
+    void store(Product &product, ProductRecord &&record)
+    {
+        const qint64 number = versionNumber(record.version);
+        product.versions.insert(number, std::move(record));
+    }
+
+    bool addRecordsEntryByEntry(Product &product)
+    {
+        for (const QJsonObject &entry : m_entries) {
+            if (stopped())
+                return false;
+            ProductRecord record;
+            if (parseProductRecord(entry, product.productKey, product.baseKey, record,
+                                   m_context.lenient))
+                store(product, std::move(record));
+        }
+        return true;
+    }
+
+    // Only two kinds of entry do anything for a product: those whose key is its base key, and
+    // those without title, which log for every product. Walking just these, merged in entry
+    // order, gives the records and log lines of the entry-by-entry walk.
+    void readHeads()
+    {
+        m_heads.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            m_heads.append(readEntryHead(m_entries[i], m_context.lenient));
+            const EntryHead &head = m_heads.last();
+            if (head.titleMissing)
+                m_untitled.append(i);
+            if (!head.rejected)
+                m_byKey[head.key].append(i);
+        }
+    }
+
+    bool addRecordsFromHeads(Product &product)
+    {
+        static const QVector<qsizetype> none;
+        const auto found = m_byKey.constFind(product.baseKey);
+        const QVector<qsizetype> &matching = found == m_byKey.cend() ? none : found.value();
+        auto match = matching.cbegin();
+        auto untitled = m_untitled.cbegin();
+        while (match != matching.cend() || untitled != m_untitled.cend()) {
+            if (stopped())
+                return false;
+            qsizetype i;
+            if (untitled == m_untitled.cend() ||
+                (match != matching.cend() && *match <= *untitled)) {
+                i = *match;
+                if (untitled != m_untitled.cend() && *untitled == i)
+                    ++untitled;
+                ++match;
+            } else {
+                i = *untitled++;
+            }
+            const EntryHead &head = m_heads[i];
+            if (head.titleMissing)
+                logMissingTitle(head);
+            if (head.rejected || head.key != product.baseKey)
+                continue;
+            ProductRecord record;
+            if (parseRecordBody(m_entries[i], head, product.productKey, m_context.lenient, record))
+                store(product, std::move(record));
+        }
+        return true;
+    }
+
+    static void inheritFromSuite(Product &product)
+    {
+        const ProductRecord *suite = latestSuiteRecord(product);
+        if (!suite)
+            return;
+        const ProductRecord source = *suite;
+        for (ProductRecord &record : product.versions) {
+            if (record.isSuite)
+                continue;
+            if (!record.splashImage)
+                record.splashImage = source.splashImage;
+            if (!record.icon)
+                record.icon = source.icon;
+            if (!record.iconDark)
+                record.iconDark = source.iconDark;
+            if (record.splashMessage.isEmpty())
+                record.splashMessage = source.splashMessage;
+            if (record.hostDescription.isEmpty())
+                record.hostDescription = source.hostDescription;
+            if (record.purchaseUrl.isEmpty())
+                record.purchaseUrl = source.purchaseUrl;
+            if (record.downloadEventUrl.isEmpty())
+                record.downloadEventUrl = source.downloadEventUrl;
+            if (record.hostIcons.isEmpty())
+                record.hostIcons = source.hostIcons;
+            if (record.onboarding.isEmpty())
+                record.onboarding = source.onboarding;
+        }
+    }
+
+    QVector<QJsonObject> m_entries;
+    CatalogMap &m_products;
+    const CatalogParseContext &m_context;
+    QSet<QString> m_keys;
+    QVector<EntryHead> m_heads;
+    QVector<qsizetype> m_untitled;
+    QHash<QString, QVector<qsizetype>> m_byKey;
+};
+
+} // namespace
+
+bool parseORL(const QJsonDocument &document, CatalogMap &parsedProducts,
+              const CatalogParseContext &context, QString &error)
+{
+    const QJsonArray entries = document.array();
+    if (entries.isEmpty()) {
+        qDebug() << "ProductsManager::parseORL failed, " << document;
+        error = QStringLiteral("Unexpected server response.<br>") + supportLink();
+        return false;
+    }
+    Parse(entries, parsedProducts, context).run();
+    return true;
+}

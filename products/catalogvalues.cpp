@@ -1,0 +1,135 @@
+#include "products/catalogvalues.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QStringList>
+
+namespace {
+
+const QString referenceMarker = QStringLiteral("<dl_md_val:");
+
+struct Budget
+{
+    int substitutionsLeft = maxMetadataSubstitutions;
+    qsizetype maxLength = 0;
+};
+
+QString expand(const QJsonObject &root, const QString &input, bool asKey, int depth, Budget &budget)
+{
+    QString text = input;
+    while (budget.substitutionsLeft > 0) {
+        const qsizetype start = text.indexOf(referenceMarker);
+        if (start < 0)
+            return text;
+        qsizetype close = -1;
+        int nesting = 0;
+        for (qsizetype i = start + 1; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('<')) {
+                ++nesting;
+            } else if (c == QLatin1Char('>')) {
+                if (nesting == 0) {
+                    close = i;
+                    break;
+                }
+                --nesting;
+            }
+        }
+        if (close < 0)
+            return text;
+        const qsizetype pathStart = start + referenceMarker.size();
+        const QString path = text.mid(pathStart, close - pathStart);
+        // A reference nested too deep inside paths stays as written.
+        if (depth >= maxMetadataNesting)
+            return text;
+        --budget.substitutionsLeft;
+
+        const QStringList parts = path.split(QLatin1Char('.'));
+        QJsonObject current = root;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            current = current.value(expand(root, parts[i], true, depth + 1, budget)).toObject();
+        const QString leaf = expand(root, parts.last(), false, depth + 1, budget);
+        const QString replacement = asKey ? leaf : current.value(leaf).toString();
+        if (text.size() - (close + 1 - start) + replacement.size() > budget.maxLength)
+            return text;
+        text.replace(start, close + 1 - start, replacement);
+    }
+    return text;
+}
+
+} // namespace
+
+QString expandMetadataValues(const QJsonObject &root, const QString &text, bool asKey)
+{
+    if (!text.contains(referenceMarker))
+        return text;
+    Budget budget;
+    budget.maxLength = text.size() + maxExpansionGrowth;
+    return expand(root, text, asKey, 0, budget);
+}
+
+QString readExpanded(const QJsonObject &root, const QJsonObject &object, const QString &key)
+{
+    return expandMetadataValues(root, object.value(key).toString());
+}
+
+bool listContainsToken(const QString &list, const QString &token)
+{
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isMacEntry(const QString &os, const QString &platforms)
+{
+    return os.compare(QLatin1String("MacOS"), Qt::CaseInsensitive) == 0 ||
+           listContainsToken(platforms, QStringLiteral("Mac 64-Bit"));
+}
+
+PlatformKind platformKindOf(const QString &os, const QString &platforms)
+{
+    if (os.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0 ||
+        listContainsToken(platforms, QStringLiteral("Windows 64-Bit")) ||
+        listContainsToken(platforms, QStringLiteral("Windows Arm64")))
+        return Windows;
+    if (isMacEntry(os, platforms))
+        return MacOS;
+    return Windows;
+}
+
+QString composeBaseKey(const QString &productId, const QString &os, const QString &title,
+                       const QString &lineName, const QString &host)
+{
+    if (!productId.isEmpty())
+        return productId + QLatin1String(" for ") + os;
+    QString key = title + QLatin1Char(' ') + lineName + QLatin1String(" for ") + os;
+    if (!host.isEmpty())
+        key += QLatin1Char(' ') + host;
+    return key;
+}
+
+bool hasTag(const QJsonObject &entry, const QString &tag)
+{
+    const QJsonValue tags = entry.value(QLatin1String("depot_tags"));
+    if (!tags.isArray())
+        return false;
+    for (const QJsonValue &value : tags.toArray()) {
+        if (value.isString() && value.toString() == tag)
+            return true;
+    }
+    return false;
+}
+
+QString hostNameOf(const QJsonArray &hostInfos, const QJsonArray &hostNames, const QString &host,
+                   const QString &description)
+{
+    if (hostInfos.size() == 1)
+        return host;
+    for (const QJsonValue &name : hostNames) {
+        if (name.isString() && description.contains(name.toString(), Qt::CaseInsensitive))
+            return name.toString();
+    }
+    return description;
+}

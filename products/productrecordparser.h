@@ -1,0 +1,38 @@
+// Reading one catalogue entry into one record of one product.
+#pragma once
+
+#include "products/productmodel.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// What an entry says about which product it belongs to. It does not depend on the product, so
+// a parse can read it once per entry instead of once per entry and product.
+struct EntryHead
+{
+    // The entry fails before its key is known (strict platform or title test, no line name).
+    bool rejected = true;
+    // The title is empty: every record parse of the entry says so.
+    bool titleMissing = false;
+    bool isSuite = false;
+    bool hidden = false;
+    QString os;
+    QString title;
+    QString key;
+};
+
+// Steps that precede the key comparison; logs nothing. lenient is the manager's parserMode.
+EntryHead readEntryHead(const QJsonObject &entry, bool lenient);
+
+// The debug line of an entry without title.
+void logMissingTitle(const EntryHead &head);
+
+// The rest of the record parse, for an entry whose head key equals the product's base key.
+// record must be empty. False when a required value is missing.
+bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
+                     bool lenient, ProductRecord &record);
+
+// The whole parse of one entry for one product: false when the entry does not belong to the
+// product or misses what it needs; true when record holds its data.
+bool parseProductRecord(const QJsonObject &entry, const QString &productKey, const QString &baseKey,
+                        ProductRecord &record, bool lenient = false);
