@@ -1,0 +1,178 @@
+#include "install/productinstaller.h"
+
+#include "install/filedownloader.h"
+#include "install/fileremoval.h"
+#include "install/privilegedinstallscript.h"
+#include "install/zipdmgunpacker.h"
+#include "platform/applescript.h"
+#include "support/supportlink.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+// A package over plain HTTP is only as good as its checksum.
+bool isUnverifiable(const QString &url, const QString &checksum)
+{
+    return QUrl(url.trimmed(), QUrl::TolerantMode).scheme() == QLatin1String("http") &&
+           checksum.trimmed().isEmpty();
+}
+
+} // namespace
+
+ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFolder,
+                                   const QString &expectedChecksum, QObject *parent)
+    : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum)
+{
+    qRegisterMetaType<ProductInstaller *>();
+    statusNetworkManager = new QNetworkAccessManager(this);
+    unpackThread = new QThread(this);
+
+    auto *unpacker = new ZipDMGUnpacker;
+    connect(this, &ProductInstaller::unpackFiles, unpacker, &ZipDMGUnpacker::on_unpackFiles);
+    connect(this, &ProductInstaller::finalizeUnpacker, unpacker, &ZipDMGUnpacker::on_finalize);
+    connect(unpacker, &ZipDMGUnpacker::unpackingFinished, this,
+            &ProductInstaller::on_unpackingFinished, Qt::QueuedConnection);
+    connect(unpackThread, &QThread::finished, unpacker, &QObject::deleteLater);
+    unpacker->moveToThread(unpackThread);
+    unpackThread->start();
+    unpackThread->setPriority(QThread::LowestPriority);
+}
+
+ProductInstaller::~ProductInstaller()
+{
+    cancel();
+    unpackThread->quit();
+    unpackThread->wait();
+}
+
+bool ProductInstaller::startDownload(QString &error)
+{
+    qDebug() << "Started downloading of" << url;
+    if (isUnverifiable(url, expectedChecksum)) {
+        error = QStringLiteral("The installer package at %1 comes over an unencrypted "
+                               "connection without a checksum, so it cannot be verified.")
+                    .arg(url);
+        qDebug() << "Refusing an unverifiable download," << error;
+        return false;
+    }
+    if (downloader)
+        downloader->deleteLater();
+    downloader = new FileDownloader(this);
+    connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
+    connect(downloader, &FileDownloader::errorOccurred, this,
+            [this](FileDownloader *, const QString &message, bool retry) {
+                Q_EMIT errorOccurred(this, message, retry);
+            });
+    connect(downloader, &FileDownloader::downloadProgress, this,
+            [this](FileDownloader *, qulonglong bytesReceived, qulonglong bytesTotal) {
+                Q_EMIT progress(this, bytesReceived, bytesTotal);
+            });
+    return downloader->downloadToFile(url, downloadFolder, error, expectedChecksum);
+}
+
+void ProductInstaller::on_downloadFinished(FileDownloader *)
+{
+    archivePath = downloader->targetFilePath();
+    unpackedFiles.clear();
+    qDebug() << "Downloaded" << archivePath;
+    Q_EMIT unpackFiles(archivePath, QFileInfo(archivePath).absolutePath());
+}
+
+void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
+                                            const QString &installerPath,
+                                            const QStringList &unpackedFiles)
+{
+    this->unpackedFiles = unpackedFiles;
+    qDebug() << "Unpacking finished, result =" << res;
+    if (!res) {
+        postInstall(this, false, error);
+        return;
+    }
+    qDebug() << "Unpacked files to" << installerPath;
+    this->installerPath = installerPath;
+    Q_EMIT installerDownloaded(this);
+}
+
+void ProductInstaller::postInstall(ProductInstaller *, bool result, const QString &error)
+{
+    if (!result)
+        qDebug() << "Installation failed," << error << ", " << url;
+    Q_EMIT finalizeUnpacker();
+    if (!archivePath.isEmpty())
+        QFile::remove(archivePath);
+    removeUnpackedFiles();
+    if (result)
+        Q_EMIT finished(this, appID);
+    else
+        Q_EMIT errorOccurred(this, error, false);
+}
+
+void ProductInstaller::postUninstall(ProductInstaller *, bool result, const QString &error)
+{
+    if (result)
+        Q_EMIT finished(this, appID);
+    else
+        Q_EMIT errorOccurred(this, error, false);
+}
+
+void ProductInstaller::removeUnpackedFiles()
+{
+    // Links go as links; only folders whose path names the product are deleted with their
+    // contents.
+    for (const QString &path : std::as_const(unpackedFiles))
+        FileRemoval::removePath(path);
+    unpackedFiles.clear();
+}
+
+void ProductInstaller::cancel()
+{
+    if (downloader)
+        downloader->cancel();
+    if (!archivePath.isEmpty())
+        QFile::remove(archivePath);
+    if (!unpackedFiles.isEmpty())
+        removeUnpackedFiles();
+}
+
+void ProductInstaller::launchInstallerLocally(const QString &target)
+{
+    qDebug() << "launchInstallerLocally called " << installerPath;
+    operationIsInstall = true;
+    connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    qDebug() << "Update or install at " << installerPath;
+
+    if (installerPath.right(4).toLower() != QLatin1String(".pkg")) {
+        Q_EMIT installerFinished(this, false, QStringLiteral("Unsupported installer detected."));
+        return;
+    }
+
+    const QString source = PrivilegedInstallScript::script(installerPath, target);
+    qDebug() << "About to launch the script: '" << source << "'";
+    QVariantMap errorInfo;
+    if (platform::runAppleScript(source, errorInfo)) {
+        qDebug() << "script succeeded";
+        Q_EMIT installerFinished(this, true, QString());
+        return;
+    }
+
+    qDebug() << "script failed:" << platform::describeAppleScriptError(errorInfo);
+    const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
+    QString message;
+    if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
+        message = QStringLiteral("The administrator password is required to do this.");
+    if (message.isEmpty())
+        message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
+    if (message.trimmed().isEmpty()) {
+        const QString code =
+            number.isValid() ? QStringLiteral(" (error %1)").arg(number.toInt()) : QString();
+        message = QStringLiteral("Installation failed%1.<br>").arg(code) + supportLink();
+    }
+    Q_EMIT installerFinished(this, false, message);
+}

@@ -1,0 +1,78 @@
+// Carries one product from its download address to an installed package: downloads it, hands
+// the file to a ZipDMGUnpacker on a thread of its own (lowest priority), installs the package
+// it found when asked, and deletes everything it put on disk afterwards, on cancel and on
+// destruction. Lives on the GUI thread and reports to the installer window through signals.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class FileDownloader;
+class QNetworkAccessManager;
+class QThread;
+
+class ProductInstaller : public QObject
+{
+    Q_OBJECT
+public:
+    // downloadFolder receives the download; expectedChecksum is the package's SHA-256 as
+    // hexadecimal text (empty: not checked, which only an HTTPS address may do).
+    ProductInstaller(const QString &url, const QString &downloadFolder,
+                     const QString &expectedChecksum, QObject *parent = nullptr);
+    // Cancels, then waits for the unpack thread without a time limit: a running unpack or
+    // mount is allowed to finish.
+    ~ProductInstaller() override;
+
+    // Starts a fresh download. False, with error set and no signal, when it cannot start.
+    [[nodiscard]] bool startDownload(QString &error);
+    // Stops the download and deletes what is on disk; an unpack or installation already
+    // running goes on, and a mounted disk image stays mounted until installation cleanup.
+    void cancel();
+    // Installs installerPath on the volume target with administrator rights. Blocks until the
+    // installation has ended; the outcome arrives as installerFinished, then finished or
+    // errorOccurred.
+    void launchInstallerLocally(const QString &target);
+
+    QString downloadUrl() const { return url; }
+    QString archiveFilePath() const { return archivePath; }
+    QString installerFilePath() const { return installerPath; }
+    QStringList unpackedFilePaths() const { return unpackedFiles; }
+
+Q_SIGNALS:
+    void installerDownloaded(ProductInstaller *obj);
+    void finished(ProductInstaller *obj, const QString &appID);
+    void errorOccurred(ProductInstaller *obj, const QString &error, bool retry);
+    void progress(ProductInstaller *obj, qulonglong bytesReceived, qulonglong bytesTotal);
+    void installerStarted(ProductInstaller *obj);
+    void installationCancelled(ProductInstaller *obj);
+    void installerFinished(ProductInstaller *obj, bool result, const QString &error);
+    // Commands to the unpacker on the unpack thread.
+    void unpackFiles(const QString &archive, const QString &targetFolder);
+    void finalizeUnpacker();
+
+private Q_SLOTS:
+    void on_downloadFinished(FileDownloader *obj);
+    void on_unpackingFinished(bool res, const QString &error, const QString &installerPath,
+                              const QStringList &unpackedFiles);
+    void postInstall(ProductInstaller *obj, bool result, const QString &error);
+    void postUninstall(ProductInstaller *obj, bool result, const QString &error);
+
+private:
+    void removeUnpackedFiles();
+
+    QString url;
+    QString downloadFolder;
+    QString appID;
+    QString expectedChecksum;
+    FileDownloader *downloader = nullptr;
+    QString archivePath;
+    QString installerPath;
+    QStringList unpackedFiles;
+    // The helper daemon's task, for installations and removals through it.
+    QString taskUuid;
+    bool startedPending = false;
+    bool operationIsInstall = false;
+    QThread *unpackThread = nullptr;
+    QNetworkAccessManager *statusNetworkManager = nullptr;
+};
