@@ -1,0 +1,350 @@
+// The product installer from download to cleanup, against the scriptable HTTPS server: zip
+// archives and plain packages, unpacking failures, cancel at each stage, and the refusal of
+// packages nobody can verify.
+#include "install/productinstaller.h"
+
+#include "install/sha256.h"
+#include "platform/applescript.h"
+#include "support/installlog.h"
+#include "support/supportlink.h"
+#include "testhttpserver.h"
+#include "testmain.h"
+#include "testutil.h"
+#include "zipfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using Resource = TestHttpServer::Resource;
+using Answer = TestHttpServer::Answer;
+
+class ProductInstallerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> server;
+    QString folder;
+    QString outside;
+
+    // An installer for the resource at path, with its signals watched.
+    struct Run
+    {
+        std::unique_ptr<ProductInstaller> installer;
+        std::unique_ptr<QSignalSpy> downloaded;
+        std::unique_ptr<QSignalSpy> finished;
+        std::unique_ptr<QSignalSpy> errors;
+    };
+
+    Run makeRun(const QString &url, const QString &checksum = QString())
+    {
+        Run run;
+        run.installer = std::make_unique<ProductInstaller>(url, folder, checksum);
+        run.downloaded = std::make_unique<QSignalSpy>(run.installer.get(),
+                                                      &ProductInstaller::installerDownloaded);
+        run.finished =
+            std::make_unique<QSignalSpy>(run.installer.get(), &ProductInstaller::finished);
+        run.errors =
+            std::make_unique<QSignalSpy>(run.installer.get(), &ProductInstaller::errorOccurred);
+        return run;
+    }
+
+    // Serves body at path and runs an installer until the package is ready (or failed).
+    Run download(const QByteArray &path, const QByteArray &body)
+    {
+        server->setResource(path, Resource::of(body, "\"v1\""));
+        Run run = makeRun(server->url(QString::fromUtf8(path)));
+        QString error;
+        if (!run.installer->startDownload(error))
+            qWarning() << "startDownload failed:" << error;
+        else if (!QTest::qWaitFor(
+                     [&run] { return !run.downloaded->isEmpty() || !run.errors->isEmpty(); },
+                     20000))
+            qWarning() << "neither installerDownloaded nor errorOccurred";
+        return run;
+    }
+
+    static QByteArray depotZip()
+    {
+        return ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
+                                  ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id"),
+                                  ZipFixture::folder("Orlumo Depot.pkg/Payload/"),
+                                  ZipFixture::file("Orlumo Depot.pkg/Payload/app", "binary")});
+    }
+
+    QStringList filesBelow(const QString &path) const
+    {
+        QStringList found;
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next().mid(path.size() + 1);
+        found.sort();
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initLogFile("Orlumo Depot Installer", "install_log.txt");
+        server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::Https);
+        QString error;
+        QVERIFY2(server->start(error), qPrintable(error));
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Depot";
+        outside = QDir::homePath() + "/outside";
+    }
+
+    void init()
+    {
+        QDir(folder).removeRecursively();
+        QDir(outside).removeRecursively();
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(TestUtil::writeFile(outside + "/keep", "keep"));
+        platform::setAppleScriptUserCancelForTesting(false);
+    }
+
+    void cleanup() { QCOMPARE(filesBelow(outside), QStringList({"keep"})); }
+
+    void zipArchiveIsUnpackedAndDeleted()
+    {
+        Run run = download("/downloads/Orlumo%20Depot.zip", depotZip());
+        QCOMPARE(run.downloaded->size(), 1);
+        ProductInstaller &installer = *run.installer;
+        const QString unpacked = folder + "/Orlumo Depot";
+        QCOMPARE(installer.installerFilePath(), unpacked + "/Orlumo Depot.pkg");
+        QCOMPARE(installer.archiveFilePath(), folder + "/Orlumo Depot.zip");
+        QVERIFY(!QFileInfo::exists(installer.archiveFilePath()));
+        QCOMPARE(installer.unpackedFilePaths().first(), unpacked + "/Orlumo Depot.pkg/");
+        QCOMPARE(installer.unpackedFilePaths().size(), 4);
+
+        const QStringList log = TestUtil::logMessages();
+        QVERIFY(
+            log.contains(QString("Started downloading of \"%1\"").arg(installer.downloadUrl())));
+        QVERIFY(log.contains(QString("Downloaded \"%1/Orlumo Depot.zip\"").arg(folder)));
+        QVERIFY(log.contains("Unpacking finished, result = true"));
+        QVERIFY(log.contains(QString("Unpacked files to \"%1/Orlumo Depot.pkg\"").arg(unpacked)));
+
+        // An app bundle is not installed by this route; the cleanup still runs.
+        QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
+        installer.launchInstallerLocally("/");
+        QCOMPARE(installerFinished.size(), 1);
+    }
+
+    // A plain package is the installer; after the installation only it is deleted.
+    void plainPackage()
+    {
+        Run run = download("/downloads/Orlumo%20Depot.pkg", "xar!package");
+        QCOMPARE(run.downloaded->size(), 1);
+        ProductInstaller &installer = *run.installer;
+        QCOMPARE(installer.installerFilePath(), folder + "/Orlumo Depot.pkg");
+        QCOMPARE(installer.unpackedFilePaths(), QStringList());
+        QVERIFY(QFileInfo::exists(installer.installerFilePath()));
+
+        platform::setAppleScriptUserCancelForTesting(true);
+        installer.launchInstallerLocally("/");
+        QVERIFY(run.errors->wait(5000));
+        QVERIFY(!QFileInfo::exists(installer.installerFilePath()));
+        QCOMPARE(filesBelow(folder), QStringList());
+    }
+
+    // Failures of the privileged installation that need no installer tool; the tool's own
+    // outcomes are in PrivilegedInstallTest.
+    void installationRefusedOrCancelled_data()
+    {
+        QTest::addColumn<QList<ZipFixture::Entry>>("entries");
+        QTest::addColumn<bool>("userCancels");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("app bundle")
+            << QList<ZipFixture::Entry>{ZipFixture::folder("Orlumo Depot.app/"),
+                                        ZipFixture::file("Orlumo Depot.app/Info.plist", "i")}
+            << false << "Unsupported installer detected.";
+        QTest::newRow("password prompt cancelled")
+            << QList<ZipFixture::Entry>{ZipFixture::folder("Orlumo Depot.pkg/"),
+                                        ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id")}
+            << true << "The administrator password is required to do this.";
+    }
+
+    void installationRefusedOrCancelled()
+    {
+        QFETCH(QList<ZipFixture::Entry>, entries);
+        QFETCH(bool, userCancels);
+        QFETCH(QString, error);
+        Run run = download("/downloads/Orlumo%20Depot.zip", ZipFixture::build(entries));
+        QCOMPARE(run.downloaded->size(), 1);
+        platform::setAppleScriptUserCancelForTesting(userCancels);
+        QSignalSpy installerFinished(run.installer.get(), &ProductInstaller::installerFinished);
+        run.installer->launchInstallerLocally("/");
+        QCOMPARE(installerFinished.size(), 1);
+        QCOMPARE(installerFinished.first().at(1).toBool(), false);
+        QCOMPARE(installerFinished.first().at(2).toString(), error);
+        // The cleanup follows once control is back in the event loop, exactly once.
+        QCOMPARE(run.errors->size(), 0);
+        QVERIFY(run.errors->wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(run.errors->size(), 1);
+        QCOMPARE(run.errors->first().at(1).toString(), error);
+        QCOMPARE(run.errors->first().at(2).toBool(), false);
+        QCOMPARE(run.finished->size(), 0);
+        // The extracted files are gone; the folder named after the archive may stay.
+        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+        QVERIFY(TestUtil::logMessages().contains(QString("Installation failed, \"%1\" ,  \"%2\"")
+                                                     .arg(error, run.installer->downloadUrl())));
+    }
+
+    void unpackingFailures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("not a zip")
+            << QByteArray("<html>oops</html>")
+            << "Failed to open the installer package.<br><br>Error code 1." << QStringList();
+        ZipFixture::Entry bad = ZipFixture::file("b", "damaged");
+        bad.badCrc = true;
+        // Files a failed extraction wrote are not reported, so they stay.
+        QTest::newRow("damaged entry")
+            << ZipFixture::build({ZipFixture::file("a", "fine"), bad})
+            << "Failed to unpack the installer package.<br><br>Error code 6."
+            << QStringList({"Orlumo Depot", "Orlumo Depot/a"});
+        QTest::newRow("nothing to install")
+            << ZipFixture::build({ZipFixture::file("readme.txt", "r")})
+            << "Failed to download the installer package.<br><br>Unrecognized contents."
+            << QStringList({"Orlumo Depot", "Orlumo Depot/readme.txt"});
+    }
+
+    // The unpacker's message with retry false, after the download has been deleted.
+    void unpackingFailures()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(QStringList, left);
+        Run run = download("/downloads/Orlumo%20Depot.zip", body);
+        QCOMPARE(run.downloaded->size(), 0);
+        QCOMPARE(run.errors->size(), 1);
+        QCOMPARE(run.errors->first().at(1).toString(), error);
+        QCOMPARE(run.errors->first().at(2).toBool(), false);
+        QCOMPARE(filesBelow(folder), left);
+        QVERIFY(TestUtil::logMessages().contains("Unpacking finished, result = false"));
+    }
+
+    // Download failures reach the window unchanged.
+    void downloadFailurePassesThrough()
+    {
+        Run run = makeRun(server->url("/downloads/missing.zip"));
+        QString error;
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(run.errors->wait(10000));
+        QCOMPARE(run.errors->first().at(2).toBool(), false);
+        QVERIFY(run.errors->first().at(1).toString().endsWith(
+            " is not available, please try again later."));
+    }
+
+    void cancelDuringDownloadDeletesThePartialFile()
+    {
+        QByteArray body(4 * 1024 * 1024, 'z');
+        server->setResource("/downloads/slow.zip", Resource::of(body, "\"v1\""));
+        server->queueAnswer("/downloads/slow.zip", Answer::stallingAfter(100000));
+        Run run = makeRun(server->url("/downloads/slow.zip"));
+        QSignalSpy progress(run.installer.get(), &ProductInstaller::progress);
+        QString error;
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(progress.wait(10000));
+        QVERIFY(QFileInfo::exists(folder + "/slow.zip"));
+        run.installer->cancel();
+        QVERIFY(!QFileInfo::exists(folder + "/slow.zip"));
+        QTest::qWait(100);
+        QCOMPARE(run.errors->size(), 0);
+        QCOMPARE(run.downloaded->size(), 0);
+    }
+
+    // After installerDownloaded: the archive and the extracted files go; a link that the
+    // archive brought is removed as a link, and what it points at stays.
+    void cancelAfterUnpacking()
+    {
+        Run run =
+            download("/downloads/Orlumo%20Depot.zip",
+                     ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
+                                        ZipFixture::file("Orlumo Depot.pkg/a", "a"),
+                                        ZipFixture::link("Orlumo Depot.pkg/out", outside.toUtf8()),
+                                        ZipFixture::link("Outside", outside.toUtf8())}));
+        QCOMPARE(run.downloaded->size(), 1);
+        run.installer->cancel();
+        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+        QCOMPARE(run.errors->size(), 0);
+    }
+
+    void destructionCleansUp()
+    {
+        Run run = download("/downloads/Orlumo%20Depot.zip", depotZip());
+        QCOMPARE(run.downloaded->size(), 1);
+        run.installer.reset();
+        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+    }
+
+    // Folders are deleted with their contents only where the path names the product.
+    void recursiveDeletionNeedsTheWord()
+    {
+        const QString plainFolder = QDir::homePath() + "/plain";
+        QDir(plainFolder).removeRecursively();
+        server->setResource("/downloads/Bundle.zip",
+                            Resource::of(ZipFixture::build({ZipFixture::folder("B.pkg/"),
+                                                            ZipFixture::file("B.pkg/f", "f"),
+                                                            ZipFixture::folder("B.pkg/sub/"),
+                                                            ZipFixture::file("B.pkg/sub/g", "g")}),
+                                         "\"v1\""));
+        ProductInstaller installer(server->url("/downloads/Bundle.zip"), plainFolder, QString());
+        QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
+        QString error;
+        QVERIFY(installer.startDownload(error));
+        QVERIFY(downloaded.wait(20000));
+        installer.cancel();
+        // The files went one by one; the folders, which would need a recursive delete, stay.
+        QCOMPARE(filesBelow(plainFolder),
+                 QStringList({"Bundle", "Bundle/B.pkg", "Bundle/B.pkg/sub"}));
+        QDir(plainFolder).removeRecursively();
+    }
+
+    // Plain HTTP with no checksum: downloaded code nobody could check is not fetched at all.
+    void unverifiableDownloadIsRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("checksum");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("http, no checksum") << "http://127.0.0.1:9/Orlumo%20Depot.pkg"
+                                           << "" << false;
+        QTest::newRow("HTTP upper case, blank checksum") << "HTTP://127.0.0.1:9/Orlumo%20Depot.pkg"
+                                                         << "  " << false;
+        QTest::newRow("http with checksum")
+            << "http://127.0.0.1:9/Orlumo%20Depot.pkg" << QString(64, 'a') << true;
+        QTest::newRow("https, no checksum") << "https://127.0.0.1:9/Orlumo%20Depot.pkg"
+                                            << "" << true;
+    }
+
+    void unverifiableDownloadIsRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, checksum);
+        QFETCH(bool, starts);
+        ProductInstaller installer(url, folder, checksum);
+        QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
+        QString error;
+        QCOMPARE(installer.startDownload(error), starts);
+        if (!starts) {
+            QCOMPARE(error, QString("The installer package at %1 comes over an unencrypted "
+                                    "connection without a checksum, so it cannot be verified.")
+                                .arg(url));
+            QCOMPARE(errors.size(), 0);
+            QVERIFY(!QFileInfo::exists(folder + "/Orlumo Depot.pkg"));
+        }
+        installer.cancel();
+    }
+};
+
+ORLUMO_TEST_CLASS(ProductInstallerTest)
+#include "tst_productinstaller.moc"
