@@ -13,7 +13,7 @@ namespace {
 
 // A genuine memory-access fault, so that the crash handler sees what a real crash looks like.
 // Kept out of the undefined-behaviour checks, which would otherwise stop it as a bad store.
-[[noreturn]] __attribute__((no_sanitize_undefined)) void forceCrash()
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void forceCrash()
 {
     volatile int *nowhere = nullptr;
     *nowhere = 0;
