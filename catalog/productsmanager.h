@@ -1,33 +1,79 @@
-// The catalogue manager. It lives on a worker thread of its own and is reached by queued
-// signals; getProduct and allProducts may be called from any thread.
+// The catalogue manager: fetches the product catalogue over HTTPS, lets a verified local copy
+// take its place, parses it and publishes the result.
 //
-// This is the first, minimal form: it answers every request with an error until the
-// catalogue fetch is built.
+// It lives on a worker thread of its own and is reached there by queued signals. getProduct,
+// allProducts and stop may be called from any thread.
 #pragma once
 
+#include "products/catalogparser.h"
+#include "products/productmodel.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
+
 #include <atomic>
+#include <string>
 
 class ProductsManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit ProductsManager(QObject *parent = nullptr);
+    // A request is aborted when no data moves for this long.
+    static constexpr int transferTimeoutMs = 30000;
 
-    // Raises the stop flag: work under way ends early and publishes nothing.
-    void stop();
-    bool isStopped() const { return m_stopped.load(); }
+    // parserMode false is the strict parse the launcher uses; true accepts every platform and
+    // incomplete entries.
+    explicit ProductsManager(bool parserMode = false, QObject *parent = nullptr);
 
-public Q_SLOTS:
-    void getProductsFromTheServer();
+    // The first product, in line order, whose key equals productKey ignoring case; an empty
+    // Product when there is none.
+    Product getProduct(const QString &productKey);
+    // A copy of the published catalogue; empty until the first successful fetch.
+    CatalogMap allProducts();
+
+    // The web site the catalogue comes from, host and optional ":port"; the build setting
+    // unless changed. Set it before the first request.
+    void setWebsiteHost(const QString &host) { websiteHost = host; }
+    QString catalogueUrl() const;
+    // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
+    void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }
+
+    // Whether a reply error is a connectivity problem, which asking again may cure.
+    static bool isNetworkFailure(QNetworkReply::NetworkError code);
 
 Q_SIGNALS:
-    void finished();
     void errorOccurred(const QString &error, bool retry);
+    void finished();
+    // For receivers; the launcher never emits it.
+    void productChanged(const QString &productID);
+
+public Q_SLOTS:
+    // Sends the catalogue request, unless one is under way.
+    void getProductsFromTheServer();
+    // Work under way ends early and publishes nothing; later requests are ignored.
+    void stop();
+    void on_productInfoDownloadFinished(QNetworkReply *reply);
 
 private:
-    std::atomic<bool> m_stopped{false};
+    // Fills parsedProducts and the banner from the catalogue document; a document that is not
+    // a non-empty array is reported here.
+    void parseORL(const QJsonDocument &document);
+
+    // Guards products and parsedProducts, and the banner.
+    QRecursiveMutex mutex;
+    CatalogMap products;
+    CatalogMap parsedProducts;
+    // The catalogue banner the parse fills; its image is a child of the manager.
+    CatalogBanner banner;
+    std::atomic<bool> busy{false};
+    std::atomic<bool> stopped{false};
+    bool parserMode = false;
+
+    QString websiteHost;
+    std::string catalogPublicKeyPem;
 };
 
 // The one manager of the process; set and cleared by the installer window.

@@ -9,6 +9,7 @@
 #include "support/installlog.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -142,6 +143,39 @@ private Q_SLOTS:
         const QByteArray read(reinterpret_cast<const char *>(rsaPublicKey.data()),
                               qsizetype(rsaPublicKey.size()));
         QCOMPARE(read, ok ? signer.rsaPublicKeyDer() : QByteArray());
+    }
+
+    // Every cut of a good key runs out of data somewhere, and the reader must notice.
+    void readPublicKeyEveryTruncation()
+    {
+        const QByteArray spki = subjectPublicKeyInfo(signer.rsaPublicKeyDer());
+        for (qsizetype size = 0; size < spki.size(); ++size) {
+            std::vector<unsigned char> rsaPublicKey;
+            QVERIFY2(!rsaPublicKeyFromPem(pem(spki.left(size)).toStdString(), rsaPublicKey),
+                     qPrintable(QString::number(size)));
+        }
+    }
+
+    // Random damage to the structure bytes: never a read outside the buffer (the sanitizer
+    // build watches), and a key that is read is always a run of the input.
+    void readPublicKeyDamaged()
+    {
+        const QByteArray spki = subjectPublicKeyInfo(signer.rsaPublicKeyDer());
+        QRandomGenerator random(20261218);
+        for (int round = 0; round < 5000; ++round) {
+            QByteArray damaged = spki;
+            const int changes = 1 + random.bounded(4);
+            for (int i = 0; i < changes; ++i)
+                damaged[random.bounded(24)] = char(random.bounded(256));
+            if (random.bounded(2))
+                damaged.truncate(random.bounded(damaged.size()));
+            std::vector<unsigned char> rsaPublicKey;
+            if (rsaPublicKeyFromPem(pem(damaged).toStdString(), rsaPublicKey)) {
+                const QByteArray read(reinterpret_cast<const char *>(rsaPublicKey.data()),
+                                      qsizetype(rsaPublicKey.size()));
+                QVERIFY(damaged.contains(read));
+            }
+        }
     }
 
     void verifyRsaSignature_data()
