@@ -27,6 +27,20 @@ QUrl parsedUrl(const QString &url)
     return QUrl(url.trimmed(), QUrl::TolerantMode);
 }
 
+// The total after the last "/" of the reply's Content-Range, 0 when that is no number (such as
+// "*" for an unknown length). False, total untouched, when the header holds no "/".
+bool contentRangeTotal(const QNetworkReply &reply, qint64 &total)
+{
+    const QByteArray range = reply.rawHeader("Content-Range");
+    const int slash = range.lastIndexOf('/');
+    if (slash < 0)
+        return false;
+    bool ok = false;
+    const qulonglong value = range.mid(slash + 1).trimmed().toULongLong(&ok);
+    total = ok ? qint64(value) : 0;
+    return true;
+}
+
 } // namespace
 
 FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
@@ -48,6 +62,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
+    resourceSize = 0;
     expectedSha256 = sha256.trimmed();
     return sendRequest(url, error);
 }
@@ -63,6 +78,7 @@ bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QS
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
+    resourceSize = 0;
     targetPath.clear();
     return sendRequest(url, error);
 }
@@ -183,19 +199,12 @@ bool FileDownloader::inspectResponse()
     if (resumeOffset != 0 && file) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 416) {
-            qDebug() << "Resume got 416 (already complete) for" << url;
-            releaseReply();
-            finalizeFile();
+            rangeNotSatisfiable();
             return false;
         }
         if (status == 206) {
-            const QByteArray range = reply->rawHeader("Content-Range");
-            const int slash = range.lastIndexOf('/');
-            if (slash >= 0) {
-                bool ok = false;
-                const qulonglong total = range.mid(slash + 1).trimmed().toULongLong(&ok);
-                bytesTotal = ok ? qint64(total) : 0;
-            }
+            if (contentRangeTotal(*reply, bytesTotal))
+                learnResourceSize(bytesTotal);
         } else if (status == 200) {
             qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
             file->seek(0);
@@ -219,8 +228,10 @@ void FileDownloader::partialDataReady()
     }
     if (resumeOffset == 0) {
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (length != 0)
+        if (length != 0) {
             bytesTotal = length;
+            learnResourceSize(length);
+        }
     }
     bytesReceived += reply->bytesAvailable();
     Q_EMIT downloadProgress(this, qulonglong(bytesReceived), qulonglong(bytesTotal));
@@ -317,6 +328,35 @@ bool FileDownloader::hasAnnouncedLength(qint64 size)
     return false;
 }
 
+void FileDownloader::learnResourceSize(qint64 size)
+{
+    if (size > 0)
+        resourceSize = size;
+}
+
+// A resumed request found nothing left to send. The file on disk counts as complete unless
+// its size contradicts what the server said of the whole: a 416 to a partial file must not
+// be reported as finished, so the file is fetched again from the start.
+void FileDownloader::rangeNotSatisfiable()
+{
+    qint64 total = resourceSize;
+    if (reply) {
+        qint64 announced = 0;
+        if (contentRangeTotal(*reply, announced) && announced > 0)
+            total = announced;
+    }
+    releaseReply();
+    const qint64 size = file ? file->size() : QFileInfo(targetPath).size();
+    if (total > 0 && size != total) {
+        qDebug() << "Resume got 416 for" << url << "with" << size << "of" << total
+                 << "bytes -- discarding and re-downloading";
+        discardAndRetry();
+        return;
+    }
+    qDebug() << "Resume got 416 (already complete) for" << url;
+    finalizeFile();
+}
+
 void FileDownloader::finalizeFile()
 {
     QString name = targetPath;
@@ -366,6 +406,7 @@ void FileDownloader::discardAndRetry()
     }
     resumeOffset = 0;
     validator.clear();
+    resourceSize = 0;
     scheduleRetry(QStringLiteral("The downloaded file is corrupted. Re-downloading."));
 }
 
@@ -375,10 +416,8 @@ void FileDownloader::handleNetworkError(int code)
         return;
     if (resumeOffset != 0 && file && reply &&
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 416) {
-        qDebug() << "Resume got 416 (already complete) for" << url;
         errorHandled = true;
-        releaseReply();
-        finalizeFile();
+        rangeNotSatisfiable();
         return;
     }
     errorHandled = true;

@@ -74,6 +74,8 @@ private:
     void discardErrorBody();
     [[nodiscard]] bool hasAnnouncedLength(qint64 size);
     void finalizeFile();
+    void rangeNotSatisfiable();
+    void learnResourceSize(qint64 size);
     [[nodiscard]] bool verifyFile(const QString &path);
     void discardAndRetry();
     void handleNetworkError(int code);
@@ -96,6 +98,9 @@ private:
     QTimer *retryTimer = nullptr;
     QString targetPath;
     QString expectedSha256;
+    // Size of the whole resource as the answers of this download gave it, 0 while unknown.
+    // Unlike bytesTotal it survives the retries, so that a 416 can be checked against it.
+    qint64 resourceSize = 0;
 
     int transferTimeoutMs = defaultTransferTimeoutMs;
     double retryPauseScale = 1.0;

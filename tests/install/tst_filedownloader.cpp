@@ -60,6 +60,8 @@ private Q_SLOTS:
     void resumeAnsweredWith200RestartsFromZero();
     void resumeAnsweredWith416VerifiesTheFileOnDisk_data();
     void resumeAnsweredWith416VerifiesTheFileOnDisk();
+    void partialFileAnswered416IsNotReportedFinished_data();
+    void partialFileAnswered416IsNotReportedFinished();
     void contentRangeGivesTheTotal_data();
     void contentRangeGivesTheTotal();
     void checksumMismatchDownloadsAgain();
@@ -247,24 +249,65 @@ void FileDownloaderTest::resumeAnsweredWith416VerifiesTheFileOnDisk()
     QCOMPARE(run.finished.count(), 1);
     QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
     QCOMPARE(log->count(QStringLiteral("Resume got 416 (already complete) for \"%1\"").arg(url)),
-             1);
+             fileComplete ? 1 : 0);
 
     const QList<TestHttpServer::Request> requests = server->requests();
     if (fileComplete) {
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=50000-"));
     } else {
-        // The mismatch discards the file, and the third request starts from byte 0 again.
+        // The 416 says the whole is 50000 bytes: the partial file is discarded unverified,
+        // and the third request starts from byte 0 again.
         QCOMPARE(requests.size(), 3);
         QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=20000-"));
         QVERIFY(!requests.at(2).hasHeader("Range"));
         QVERIFY(!requests.at(2).hasHeader("If-Range"));
-        const QString partialDigest = hexDigest(body.left(20000));
-        QCOMPARE(log->count(QStringLiteral("Checksum mismatch for \"%1\" expected \"%2\" actual "
-                                           "\"%3\" -- discarding and re-downloading")
-                                .arg(url, digest, partialDigest)),
+        QCOMPARE(log->count(QStringLiteral("Resume got 416 for \"%1\" with 20000 of 50000 bytes "
+                                           "-- discarding and re-downloading")
+                                .arg(url)),
                  1);
+        QCOMPARE(log->messagesStartingWith("Checksum mismatch for").size(), 0);
     }
+}
+
+void FileDownloaderTest::partialFileAnswered416IsNotReportedFinished_data()
+{
+    QTest::addColumn<QByteArray>("contentRange"); // of the 416; empty: the server's own
+    QTest::newRow("416 gives the total") << QByteArray();
+    QTest::newRow("416 without the total") << QByteArray("bytes */*");
+    QTest::newRow("416 without Content-Range") << QByteArray("none");
+}
+
+// Regression: a resumed request answered 416 made the downloader take whatever was on disk as
+// complete, so a download without a digest finished with a partial file. The size the server
+// gave for the whole, in the 416 or in an earlier answer of the same download, now tells.
+void FileDownloaderTest::partialFileAnswered416IsNotReportedFinished()
+{
+    QFETCH(QByteArray, contentRange);
+    const QByteArray body = randomBytes(50000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    Answer rangeNotSatisfiable = Answer::withStatus(416);
+    if (contentRange == "none")
+        rangeNotSatisfiable.headers.append({QByteArray("Content-Range"), QByteArray()});
+    else if (!contentRange.isEmpty())
+        rangeNotSatisfiable.headers.append({QByteArray("Content-Range"), contentRange});
+    server->queueAnswers("/p.zip", {cutAfter(20000), rangeNotSatisfiable});
+
+    DownloadRun run;
+    QString error;
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(run.finished.count(), 1);
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(log->count(QStringLiteral("Resume got 416 for \"%1\" with 20000 of 50000 bytes -- "
+                                       "discarding and re-downloading")
+                            .arg(url)),
+             1);
+    const QList<TestHttpServer::Request> requests = server->requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(!requests.at(2).hasHeader("Range"));
 }
 
 void FileDownloaderTest::contentRangeGivesTheTotal_data()
