@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QVersionNumber>
 
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <mutex>
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+std::atomic<double> g_attachTimeout{DiskImage::defaultAttachTimeout};
+std::atomic<double> g_detachTimeout{DiskImage::defaultDetachTimeout};
 
 const char hdiutilPath[] = "/usr/bin/hdiutil";
 const char diskutilPath[] = "/usr/sbin/diskutil";
@@ -99,7 +103,7 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         arguments.push_back(mountFolder);
     }
     const ToolResult result =
-        runToolWithTimeout(toolPath(hdiutilPath), arguments, DiskImage::attachTimeout);
+        runToolWithTimeout(toolPath(hdiutilPath), arguments, g_attachTimeout.load());
     if (!result.launched) {
         error = unexpectedError();
         return false;
@@ -145,7 +149,7 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
     }
     arguments.push_back(imagePath);
     const ToolResult result =
-        runToolWithTimeout(toolPath(diskutilPath), arguments, DiskImage::attachTimeout);
+        runToolWithTimeout(toolPath(diskutilPath), arguments, g_attachTimeout.load());
     if (!result.launched) {
         error = unexpectedError();
     } else if (result.timedOut) {
@@ -171,6 +175,12 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
 }
 
 } // namespace
+
+void DiskImage::setTimeoutsForTesting(double attachSeconds, double detachSeconds)
+{
+    g_attachTimeout.store(attachSeconds > 0 ? attachSeconds : defaultAttachTimeout);
+    g_detachTimeout.store(detachSeconds > 0 ? detachSeconds : defaultDetachTimeout);
+}
 
 bool diskutilImageSupported()
 {
@@ -211,7 +221,7 @@ void unmountDiskImage(const std::string &mountPoint)
                                                    ? std::vector<std::string>{"eject", mountPoint}
                                                    : std::vector<std::string>{"detach", mountPoint};
     const ToolResult result = runToolWithTimeout(toolPath(diskutil ? diskutilPath : hdiutilPath),
-                                                 arguments, DiskImage::detachTimeout);
+                                                 arguments, g_detachTimeout.load());
     if (result.launched && !result.timedOut && result.exitStatus != 0)
         LogLine() << "Unmounting failed, " << result.standardErrorText();
     // The folder was made for this mount by mountDiskImage.

@@ -7,8 +7,10 @@
 
 namespace DiskImage {
 // Time limits of the tools, in seconds.
-inline constexpr double attachTimeout = 180;
-inline constexpr double detachTimeout = 60;
+inline constexpr double defaultAttachTimeout = 180;
+inline constexpr double defaultDetachTimeout = 60;
+// Tests shorten the limits; 0 or less restores the defaults.
+void setTimeoutsForTesting(double attachSeconds, double detachSeconds);
 } // namespace DiskImage
 
 // True when images are handled with "diskutil image" (systems from 27.0.0 on). Decided once per
