@@ -12,7 +12,9 @@ namespace {
 // Recursive: downloadIcon creates an asset under the lock, and the new asset's constructor
 // registers itself.
 QRecursiveMutex g_registryMutex;
-QMap<QString, SelfDownloadingAsset *> g_assetRegistry;
+// Never destroyed: assets live until the process ends, and one destroyed during the exit (such
+// as the banner image) must still find the registry to leave it.
+QMap<QString, SelfDownloadingAsset *> &g_assetRegistry = *new QMap<QString, SelfDownloadingAsset *>;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "faketools/faketools.h"
 #include "messagecapture.h"
+#include "testhttpserver.h"
 
 #include "catalog/selfdownloadingicon.h"
 #include "products/catalogparser.h"
@@ -12,14 +13,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
-// Never answers with an image; the icons stay empty.
+// Answers every icon with 404, so the icons stay empty and no download is left in flight.
+QString g_iconServer;
+
 QString iconUrl(const QString &name)
 {
-    return "http://127.0.0.1:1/" + name + ".png";
+    return g_iconServer + "/" + name + ".png";
 }
+
+const QStringList iconNames{"icon", "icon-dark", "splash"};
 
 // A suite entry with every value a user-visible product needs: it parses without messages.
 QJsonObject suiteEntry(const QString &title, const QString &line, const QString &version,
@@ -132,7 +138,24 @@ QString describe(const CatalogMap &catalog)
 class CatalogParser : public QObject
 {
     Q_OBJECT
+    TestHttpServer iconServer;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(iconServer.start(error), qPrintable(error));
+        g_iconServer = iconServer.url("/icons");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &name : iconNames) {
+            SelfDownloadingIcon *icon = downloadIcon(iconUrl(name));
+            QTRY_VERIFY(icon->state() != AssetState::Downloading);
+        }
+    }
+
     void notAProductArray_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -206,18 +229,21 @@ private Q_SLOTS:
         SelfDownloadingIcon image;
         parser.banner.image = &image;
         QJsonObject entry = suiteEntry("Orlumo Depot for macOS", "Orlumo Depot", "1.0");
-        entry.insert("meta", QJsonObject{{"host", "127.0.0.1:1"}});
+        const QUrl server(g_iconServer);
+        const QString host = server.host() + ":" + QString::number(server.port());
+        entry.insert("meta", QJsonObject{{"host", host}});
         entry.insert("banner_url", QJsonObject{{"4k", "http://<dl_md_val:meta.host>/banner.png"}});
         entry.insert("banner_message", "Spring sale");
         entry.insert("banner_button_text", "Open");
         entry.insert("banner_button_url", "https://orlumo.example/sale");
         MessageCapture capture;
         QVERIFY(parser.parse(QJsonArray{entry}));
-        QCOMPARE(image.url(), QString("http://127.0.0.1:1/banner.png"));
+        QCOMPARE(image.url(), "http://" + host + "/banner.png");
         QCOMPARE(parser.banner.message, QString("Spring sale"));
         QCOMPARE(parser.banner.buttonText, QString("Open"));
         QCOMPARE(parser.banner.buttonUrl, QString("https://orlumo.example/sale"));
         QVERIFY(capture.messages().isEmpty());
+        QTRY_VERIFY(image.state() != AssetState::Downloading);
     }
 
     void strictPlatformTest()
