@@ -1,10 +1,14 @@
-// Ends the event loop as soon as the widget's window is on screen.
+// Ends the process as soon as the widget's window has been painted once. It leaves at once,
+// without tearing down, so that what runs after the window is up (the catalogue worker, the
+// destructors) is not counted as start-up.
 #pragma once
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
+
+#include <unistd.h>
 
 class ExitWhenExposed : public QObject
 {
@@ -14,8 +18,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose || event->type() == QEvent::Paint)
-            QCoreApplication::exit(0);
+        // The first paint of the window is under way; leave once it is done and flushed.
+        if (event->type() == QEvent::Paint && !m_leaving) {
+            m_leaving = true;
+            QTimer::singleShot(0, [] { _exit(0); });
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_leaving = false;
 };
