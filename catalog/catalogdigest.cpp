@@ -1,6 +1,7 @@
 #include "catalog/catalogdigest.h"
 
-#include <QCryptographicHash>
+#include "install/sha256.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,8 +68,7 @@ bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest, QSt
                     .arg(digest.bytes);
         return false;
     }
-    const QString sha256 = QString::fromLatin1(
-        QCryptographicHash::hash(catalogue, QCryptographicHash::Sha256).toHex());
+    const QString sha256 = QString::fromLatin1(Sha256::hexHash(catalogue));
     if (sha256 != digest.sha256) {
         error = QStringLiteral("downloads.json does not match its digest");
         return false;
