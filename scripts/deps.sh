@@ -7,7 +7,7 @@ orlumo_packages=(
   nginx-light zip unzip libarchive-tools
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
-  python3
+  python3 time
   curl time
 )
 

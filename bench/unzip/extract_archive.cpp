@@ -1,0 +1,26 @@
+// Extracts a zip archive below a folder the way the unpacker does: bench_unzip ARCHIVE FOLDER.
+#include "install/unzipper.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "usage: bench_unzip ARCHIVE FOLDER\n");
+        return 2;
+    }
+    Unzipper unzipper;
+    QString error;
+    QStringList files;
+    if (!unzipper.open(arguments[1], error) || !unzipper.extractAll(arguments[2], files, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%lld entries\n", static_cast<long long>(files.size()));
+    return 0;
+}
