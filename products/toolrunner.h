@@ -8,7 +8,7 @@
 // How long runTool waits for a tool before it stops it and gives up (an empty output). The
 // tools answer within a second or two; a hung one must not hold the catalogue thread or the
 // window for ever.
-inline constexpr std::chrono::milliseconds defaultToolTimeLimit{20000};
+inline constexpr std::chrono::milliseconds defaultToolTimeLimit{10000};
 // Output beyond this is not receipt lists or metadata but a fault; the tool is stopped.
 inline constexpr size_t maxToolOutput = 16 * 1024 * 1024;
 

@@ -602,6 +602,17 @@ private Q_SLOTS:
         QCOMPARE(capture.messages(), messages);
     }
 
+    void appBundleWithoutVersion()
+    {
+        // Only a lenient parse accepts an entry without version; its topic stays as read.
+        const QJsonObject entry = with(without(recordEntry("T", "L", "1.0"), {"version"}),
+                                       "packagelocator", "macos-app-bundle");
+        ProductRecord record;
+        QVERIFY(parseProductRecord(entry, "T L for MacOS", "T L for MacOS", record, true));
+        QVERIFY(record.isAppBundle);
+        QCOMPARE(record.upgradeTopic, QString("com.orlumo.tool"));
+    }
+
     void stopDuringRecords()
     {
         FakeTools tools;

@@ -294,6 +294,22 @@ private Q_SLOTS:
         QVERIFY(tools.callsOf(mdfind).isEmpty());
     }
 
+    void binaryReceiptList()
+    {
+        FakeTools tools;
+        // Lines with NUL bytes, invalid UTF-8 and one enormous line.
+        QByteArray garbage = QByteArray::fromHex("fffe00") + "com.orlumo.depot" +
+                             QByteArray::fromHex("00010a0a7f") + "com.orlumo.depot" +
+                             QByteArray::fromHex("c30a");
+        garbage += QByteArray(70000, '\x80');
+        tools.answer(pkgutil, receiptListArguments, garbage);
+        std::vector<InstalledPackage> copies;
+        QVERIFY(
+            !scanInstalledPackages("com.orlumo.depot", copies, true, true, ScanMode::ReceiptsOnly));
+        QVERIFY(copies.empty());
+        QCOMPARE(tools.callsOf(pkgutil).size(), 3);
+    }
+
     void appBundles()
     {
         FakeTools tools;
