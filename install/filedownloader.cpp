@@ -1,6 +1,5 @@
 #include "install/filedownloader.h"
 
-#include "install/sha256.h"
 #include "install/threadnetworkmanager.h"
 #include "install/tlstrust.h"
 
@@ -108,6 +107,7 @@ void FileDownloader::releaseTransfer()
     networkManager = nullptr;
     releaseReply();
     memoryTarget = nullptr;
+    trailingHash.reset();
     if (file) {
         file->close();
         file->deleteLater();
@@ -124,7 +124,9 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
 
     networkManager = threadNetworkManager();
     QNetworkRequest request(parsedUrl(requestUrl));
-    request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
+    // Only HTTPS needs the trust store; building it reads every system root certificate.
+    if (request.url().scheme() == QLatin1String("https"))
+        request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
     request.setTransferTimeout(transferTimeoutMs);
     request.setDecompressedSafetyCheckThreshold(-1);
     if (resumeOffset != 0) {
@@ -175,6 +177,8 @@ bool FileDownloader::openTargetFile(QString &error)
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
+    if (trailingHash.requested() > resumeOffset)
+        trailingHash.reset();
     if (file->pos() != resumeOffset)
         file->seek(resumeOffset);
     return true;
@@ -209,6 +213,7 @@ bool FileDownloader::inspectResponse()
             qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
             file->seek(0);
             file->resize(0);
+            trailingHash.reset();
             resumeOffset = 0;
             bytesReceived = 0;
         }
@@ -251,7 +256,12 @@ void FileDownloader::partialDataReady()
         qDebug() << message;
         releaseReply();
         Q_EMIT errorOccurred(this, message, false);
+        return;
     }
+    // Hashing what was written while the rest arrives spares the wait for a whole read of the
+    // file at the end.
+    if (!expectedSha256.isEmpty())
+        trailingHash.advance(file->fileName(), file->pos());
 }
 
 void FileDownloader::discardErrorBody()
@@ -264,11 +274,11 @@ void FileDownloader::discardErrorBody()
 
 bool FileDownloader::drainToFile()
 {
-    if (chunk.size() != readChunkSize)
-        chunk.resize(readChunkSize);
+    if (chunk.size() != writeChunkSize)
+        chunk.resize(writeChunkSize);
     while (reply->bytesAvailable() > 0) {
         const qint64 count =
-            reply->read(chunk.data(), std::min(reply->bytesAvailable(), readChunkSize));
+            reply->read(chunk.data(), std::min(reply->bytesAvailable(), writeChunkSize));
         if (count <= 0)
             return true;
         if (file->write(chunk.constData(), count) != count)
@@ -373,17 +383,12 @@ bool FileDownloader::verifyFile(const QString &path)
 {
     if (expectedSha256.isEmpty())
         return true;
-    QFile target(path);
-    if (!target.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        Q_EMIT errorOccurred(this, QStringLiteral("Failed to open %1 for verification.").arg(path),
-                             false);
-        return false;
-    }
     QByteArray actual;
-    QString readError;
-    if (!Sha256::hexHashOfDevice(target, actual, readError)) {
-        Q_EMIT errorOccurred(this, QStringLiteral("Failed to read %1 for verification.").arg(path),
-                             false);
+    bool opened = false;
+    if (!trailingHash.finish(path, actual, opened)) {
+        const QString message = opened ? QStringLiteral("Failed to read %1 for verification.")
+                                       : QStringLiteral("Failed to open %1 for verification.");
+        Q_EMIT errorOccurred(this, message.arg(path), false);
         return false;
     }
     const QString actualText = QString::fromLatin1(actual);
@@ -397,6 +402,7 @@ bool FileDownloader::verifyFile(const QString &path)
 
 void FileDownloader::discardAndRetry()
 {
+    trailingHash.reset();
     if (file) {
         file->remove();
         file->deleteLater();

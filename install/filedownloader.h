@@ -7,6 +7,8 @@
 // finished, errorOccurred and the progress signals.
 #pragma once
 
+#include "install/trailingfilehash.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -24,8 +26,12 @@ class FileDownloader : public QObject
 public:
     // Retries of one download after its first request.
     static constexpr int maxRetries = 4;
-    // The reply's read buffer in file mode and the largest chunk moved to the file at once.
+    // The reply's read buffer in file mode, and the most moved to the file at once.
     static constexpr qint64 readChunkSize = 8 * 1024 * 1024;
+    // What one write to the file takes. Larger writes make the kernel use large page-cache
+    // folios, which on virtual machines that hand free memory back to the host are several
+    // times slower to fill now and then; 64 KiB writes stay at full speed.
+    static constexpr qint64 writeChunkSize = 64 * 1024;
     // A transfer with no data moving for this long is aborted and retried.
     static constexpr int defaultTransferTimeoutMs = 30000;
     // Largest body accepted in memory mode; a longer one fails the download.
@@ -102,8 +108,10 @@ private:
     // Unlike bytesTotal it survives the retries, so that a 416 can be checked against it.
     qint64 resourceSize = 0;
 
+    // The digest of the target file, read back from it while it is being written.
+    TrailingFileHash trailingHash;
     int transferTimeoutMs = defaultTransferTimeoutMs;
     double retryPauseScale = 1.0;
-    // Reused for every chunk moved from the reply to the file.
+    // Reused for every chunk moved from the reply to the file (writeChunkSize bytes).
     QByteArray chunk;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 // Large enough that the per-call cost vanishes, small enough to stay in the cache.
-constexpr qint64 readBlockSize = 1024 * 1024;
+constexpr qint64 readBlockSize = 256 * 1024;
 } // namespace
 
 void Sha256::ContextDeleter::operator()(evp_md_ctx_st *context) const
