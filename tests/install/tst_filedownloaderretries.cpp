@@ -24,9 +24,10 @@ void FileDownloaderRetriesTest::fiveFailuresEndWithNoInternetConnection()
     TestHttpServer::Resource resource;
     resource.body = "the package";
     server.setResource("/p.zip", resource);
-    TestHttpServer::Answer unavailable;
-    unavailable.status = 503;
-    server.queueAnswers("/p.zip", QList<TestHttpServer::Answer>(6, unavailable));
+    // Every connection goes silent after the headers, and the transfer time-out ends it: a lost
+    // connection, once per attempt (a closed one may be sent again by the HTTP layer itself).
+    server.queueAnswers("/p.zip",
+                        QList<TestHttpServer::Answer>(6, TestHttpServer::Answer::stallingAfter(0)));
     QTemporaryDir folder;
 
     DownloadRun run(1.0);
@@ -50,12 +51,13 @@ void FileDownloaderRetriesTest::fiveFailuresEndWithNoInternetConnection()
         const int base = 2000 << i;
         const int delay = match.captured(2).toInt();
         QVERIFY2(delay >= base && delay < base + 1000, qPrintable(retries.at(i)));
-        // The pause as the server saw it: the logged delay, give or take the event loop and
-        // the coarse timer (5 %).
-        const qint64 seen = requests.at(i + 1).receivedAt - requests.at(i).receivedAt;
+        // The pause as the server saw it: the time-out, then the logged delay, give or take the
+        // event loop and the coarse timer (5 %).
+        const qint64 seen = requests.at(i + 1).receivedAt - requests.at(i).receivedAt -
+                            DownloadRun::transferTimeoutMs;
         QVERIFY2(seen >= delay * 0.94 && seen < delay + 500, qPrintable(QString::number(seen)));
     }
-    QCOMPARE(log.count(QStringLiteral("HTTP request \"%1\" failed 403").arg(url)), 5);
+    QCOMPARE(log.count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), 5);
 
     // No sixth request follows, and the partial file stays for the owner to cancel.
     QTest::qWait(2500);
