@@ -10,10 +10,10 @@
 namespace {
 
 // Recursive: downloadIcon creates an asset under the lock, and the new asset's constructor
-// registers itself.
-QRecursiveMutex g_registryMutex;
-// Never destroyed: assets live until the process ends, and one destroyed during the exit (such
-// as the banner image) must still find the registry to leave it.
+// registers itself. The lock and the map are never destroyed: assets live until the process
+// ends, and one destroyed during the exit (such as the banner image) must still find both to
+// leave the registry.
+QRecursiveMutex &g_registryMutex = *new QRecursiveMutex;
 QMap<QString, SelfDownloadingAsset *> &g_assetRegistry = *new QMap<QString, SelfDownloadingAsset *>;
 
 } // namespace
