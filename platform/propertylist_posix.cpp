@@ -6,9 +6,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +18,125 @@ namespace {
 
 // Property list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 referenceDateOffset = 978307200;
+
+// libplist builds and frees trees recursively, so a list nested deeper than this is refused
+// before it gets there. The system's tools print a few levels.
+constexpr int maxNesting = 256;
+
+// The nesting of an XML property list's arrays and dictionaries, counted from its tags; an
+// upper bound, which is all the guard needs.
+bool xmlNestingWithinLimit(const QByteArray &data)
+{
+    int depth = 0;
+    for (qsizetype i = data.indexOf('<'); i >= 0; i = data.indexOf('<', i + 1)) {
+        const QByteArrayView rest = QByteArrayView(data).sliced(i + 1);
+        const bool closing = rest.startsWith("/");
+        const QByteArrayView name = closing ? rest.sliced(1) : rest;
+        if (!name.startsWith("array") && !name.startsWith("dict"))
+            continue;
+        const qsizetype end = data.indexOf('>', i);
+        const bool empty = end > 0 && data.at(end - 1) == '/';
+        if (closing)
+            --depth;
+        else if (!empty && ++depth > maxNesting)
+            return false;
+    }
+    return true;
+}
+
+quint64 readBigEndian(const QByteArray &data, qsizetype offset, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(data.at(offset + i));
+    return value;
+}
+
+// The nesting of a binary property list, followed through its object references (shared
+// objects counted once, a reference cycle refused). False when too deep, cyclic or malformed
+// in a way that matters here; everything else is left to libplist.
+bool binaryNestingWithinLimit(const QByteArray &data)
+{
+    if (data.size() < 8 + 32)
+        return true;
+    const qsizetype trailer = data.size() - 32;
+    const int offsetSize = quint8(data.at(trailer + 6));
+    const int refSize = quint8(data.at(trailer + 7));
+    const quint64 count = readBigEndian(data, trailer + 8, 8);
+    const quint64 top = readBigEndian(data, trailer + 16, 8);
+    const quint64 table = readBigEndian(data, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || top >= count ||
+        table > quint64(trailer) || count > (quint64(trailer) - table) / quint64(offsetSize))
+        return true;
+
+    // The references an object holds: arrays and sets one per element, dictionaries two.
+    auto references = [&](quint64 object, QList<quint64> &refs) {
+        refs.clear();
+        const quint64 offset =
+            readBigEndian(data, qsizetype(table + object * offsetSize), offsetSize);
+        if (offset >= quint64(trailer))
+            return;
+        const quint8 marker = quint8(data.at(qsizetype(offset)));
+        const int type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD)
+            return;
+        quint64 items = marker & 0x0F;
+        qsizetype at = qsizetype(offset) + 1;
+        if (items == 0x0F) {
+            if (at >= trailer)
+                return;
+            const int size = 1 << (quint8(data.at(at)) & 0x0F);
+            if (size > 8 || at + 1 + size > trailer)
+                return;
+            items = readBigEndian(data, at + 1, size);
+            at += 1 + size;
+        }
+        if (type == 0xD)
+            items *= 2;
+        if (items > quint64(trailer - at) / quint64(refSize))
+            return;
+        for (quint64 i = 0; i < items; ++i)
+            refs << readBigEndian(data, at + qsizetype(i) * refSize, refSize);
+    };
+
+    // Depth-first with an explicit stack: 0 unseen, -1 on the current path, n > 0 the depth
+    // below the object.
+    std::vector<int> depth(std::size_t(count), 0);
+    struct Frame
+    {
+        quint64 object;
+        QList<quint64> refs;
+        qsizetype next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({top, {}, 0});
+    references(top, stack.back().refs);
+    depth[std::size_t(top)] = -1;
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next == frame.refs.size()) {
+            int below = 1;
+            for (const quint64 ref : std::as_const(frame.refs))
+                below = std::max(below, depth[std::size_t(ref)] + 1);
+            depth[std::size_t(frame.object)] = below;
+            stack.pop_back();
+            continue;
+        }
+        const quint64 child = frame.refs.at(frame.next++);
+        if (child >= count)
+            continue;
+        if (depth[std::size_t(child)] == -1)
+            return false;
+        if (depth[std::size_t(child)] > 0)
+            continue;
+        if (int(stack.size()) >= maxNesting)
+            return false;
+        depth[std::size_t(child)] = -1;
+        stack.push_back({child, {}, 0});
+        references(child, stack.back().refs);
+    }
+    return true;
+}
 
 struct PlistFree
 {
@@ -116,6 +237,11 @@ bool parsePropertyList(const QByteArray &data, QVariant &value, QString &error)
     value = QVariant();
     if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
         error = QStringLiteral("not a property list");
+        return false;
+    }
+    const bool binary = data.startsWith("bplist00");
+    if (!(binary ? binaryNestingWithinLimit(data) : xmlNestingWithinLimit(data))) {
+        error = QStringLiteral("property list nested too deeply");
         return false;
     }
     plist_t root = nullptr;
