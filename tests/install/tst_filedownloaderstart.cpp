@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +14,8 @@ class FileDownloaderStartTest : public QObject
 private Q_SLOTS:
     void emptyUrlIsRefused_data();
     void emptyUrlIsRefused();
-    void urlEndingInSlashNamesNoFile();
+    void urlNamingNoFileIsRefused_data();
+    void urlNamingNoFileIsRefused();
 };
 
 void FileDownloaderStartTest::emptyUrlIsRefused_data()
@@ -38,17 +40,33 @@ void FileDownloaderStartTest::emptyUrlIsRefused()
     QCOMPARE(errors.count(), 0);
 }
 
-void FileDownloaderStartTest::urlEndingInSlashNamesNoFile()
+void FileDownloaderStartTest::urlNamingNoFileIsRefused_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("path ending in /") << QStringLiteral("/packages/") << QString();
+    // An encoded "/" never reaches the file name, and ".." only names the folder's parent,
+    // which cannot be opened as a file (nor deleted by cancel).
+    QTest::newRow("encoded dot-dot") << QStringLiteral("/packages/%2E%2E") << QStringLiteral("..");
+    QTest::newRow("encoded slashes") << QStringLiteral("/a/..%2F..%2F..") << QStringLiteral("..");
+}
+
+void FileDownloaderStartTest::urlNamingNoFileIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fileName);
     QTemporaryDir folder;
+    const QString target = folder.path() + "/" + fileName;
     FileDownloader downloader;
+    QSignalSpy errors(&downloader, &FileDownloader::errorOccurred);
     QString error;
-    QVERIFY(!downloader.downloadToFile(QStringLiteral("http://127.0.0.1:1/packages/"),
-                                       folder.path(), error));
-    QCOMPARE(downloader.targetFilePath(), folder.path() + "/");
-    QVERIFY2(error.startsWith(QStringLiteral("Failed to create %1/ (").arg(folder.path())),
-             qPrintable(error));
-    QVERIFY(error.endsWith(QStringLiteral(").")));
+    QVERIFY(!downloader.downloadToFile("http://127.0.0.1:1" + path, folder.path(), error));
+    QCOMPARE(downloader.targetFilePath(), target);
+    QCOMPARE(error, QStringLiteral("Failed to create %1 (Is a directory).").arg(target));
+    downloader.cancel();
+    QVERIFY(QFileInfo(folder.path()).isDir());
+    QTest::qWait(10);
+    QCOMPARE(errors.count(), 0);
 }
 
 ORLUMO_TEST_CLASS(FileDownloaderStartTest)
