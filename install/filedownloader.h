@@ -1,7 +1,9 @@
 // Fetches one HTTP(S) resource into a file or into the caller's byte array. In file mode the
 // data goes to disk as it arrives, an interrupted transfer resumes with Range/If-Range from the
 // bytes on disk, failures are retried four times with growing pauses, and the finished file is
-// checked against an expected SHA-256 digest (and fetched again when it does not match).
+// checked against an expected SHA-256 digest (and fetched again when it does not match). The
+// file is read back and hashed a little behind the writer, on a helper thread, so the check
+// costs little time once the transfer ends.
 //
 // A downloader works from the event loop of the thread that created it and reports through
 // finished, errorOccurred and the progress signals.
@@ -26,7 +28,7 @@ class FileDownloader : public QObject
 public:
     // Retries of one download after its first request.
     static constexpr int maxRetries = 4;
-    // The reply's read buffer in file mode, and the most moved to the file at once.
+    // The reply's read buffer in file mode.
     static constexpr qint64 readChunkSize = 8 * 1024 * 1024;
     // What one write to the file takes. Larger writes make the kernel use large page-cache
     // folios, which on virtual machines that hand free memory back to the host are several
