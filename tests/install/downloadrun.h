@@ -27,7 +27,8 @@ struct DownloadRun
         : downloader(std::make_unique<FileDownloader>()),
           finished(downloader.get(), &FileDownloader::finished),
           errors(downloader.get(), &FileDownloader::errorOccurred),
-          progress(downloader.get(), &FileDownloader::downloadProgress)
+          progress(downloader.get(), &FileDownloader::downloadProgress),
+          transfer(downloader.get(), &FileDownloader::transferProgress)
     {
         downloader->setRetryPauseScale(retryPauseScale);
         downloader->setTransferTimeout(transferTimeoutMs);
@@ -44,17 +45,19 @@ struct DownloadRun
 
     QString error() const { return errors.isEmpty() ? QString() : errors.first().at(1).toString(); }
     bool retryFlag() const { return !errors.isEmpty() && errors.first().at(2).toBool(); }
-    // The last downloadProgress as (received, total).
-    QPair<qulonglong, qulonglong> lastProgress() const
+    // The last downloadProgress (or transferProgress) as (received, total).
+    static QPair<qulonglong, qulonglong> last(const QSignalSpy &spy)
     {
-        if (progress.isEmpty())
+        if (spy.isEmpty())
             return {0, 0};
-        const QList<QVariant> &last = progress.last();
-        return {last.at(1).toULongLong(), last.at(2).toULongLong()};
+        const QList<QVariant> &report = spy.last();
+        return {report.at(1).toULongLong(), report.at(2).toULongLong()};
     }
+    QPair<qulonglong, qulonglong> lastProgress() const { return last(progress); }
 
     std::unique_ptr<FileDownloader> downloader;
     QSignalSpy finished;
     QSignalSpy errors;
     QSignalSpy progress;
+    QSignalSpy transfer;
 };

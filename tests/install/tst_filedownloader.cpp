@@ -340,6 +340,8 @@ void FileDownloaderTest::contentRangeGivesTheTotal()
     QCOMPARE(run.error(), QString());
     QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
     QCOMPARE(run.lastProgress(), qMakePair(qulonglong(2000), expectedTotal));
+    // The HTTP layer's own count of the resumed request, shifted by the bytes on disk.
+    QCOMPARE(DownloadRun::last(run.transfer), qMakePair(qulonglong(2000), expectedTotal));
     // Every report of the resumed request counts from the 1000 bytes on disk.
     bool resumed = false;
     for (const QList<QVariant> &report : std::as_const(run.progress)) {
