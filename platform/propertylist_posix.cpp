@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -230,6 +231,20 @@ QVariant toVariant(plist_t node)
     return QVariant();
 }
 
+// libplist aborts (a failed assertion) when it hands out a key or string that holds a NUL
+// character, which a binary list can smuggle in as UTF-16. No tool prints one; such a list is
+// refused. The XML form writes every string and key with its full length and nothing else
+// with a NUL byte, so one search of it finds them all.
+bool holdsNulCharacter(plist_t root)
+{
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    const bool found = xml && std::memchr(xml, 0, length) != nullptr;
+    plist_to_xml_free(xml);
+    return found;
+}
+
 } // namespace
 
 bool parsePropertyList(const QByteArray &data, QVariant &value, QString &error)
@@ -247,7 +262,7 @@ bool parsePropertyList(const QByteArray &data, QVariant &value, QString &error)
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     const std::unique_ptr<void, PlistFree> owner(root);
-    if (!root) {
+    if (!root || holdsNulCharacter(root)) {
         error = QStringLiteral("not a property list");
         return false;
     }

@@ -119,6 +119,24 @@ private Q_SLOTS:
             << "property list nested too deeply";
         QTest::newRow("binary reference cycle")
             << nestedBinary(2, [](int i) { return 1 - i; }) << "property list nested too deeply";
+        // Regression (found by fuzz_diskutil): libplist aborted the process on a failed
+        // assertion when it handed out a key or string holding a NUL character. These are
+        // {"é\0b": "v"} and {"k": "é\0b"}, with UTF-16 strings holding U+0000.
+        QTest::newRow("binary key with U+0000")
+            << QByteArray::fromHex("62706c6973743030d101026300e9000000625176080b1200000000000001"
+                                   "010000000000000003000000000000000000000000000000"
+                                   "14")
+            << "not a property list";
+        QTest::newRow("binary string with U+0000")
+            << QByteArray::fromHex("62706c6973743030d10102516b6300e900000062080b0d000000000000"
+                                   "01010000000000000003000000000000000000000000000000"
+                                   "14")
+            << "not a property list";
+        QTest::newRow("XML string with a NUL byte")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>"
+                          "<string>x\0y</string></dict></plist>",
+                          95)
+            << "not a property list";
     }
 
     void refused()
