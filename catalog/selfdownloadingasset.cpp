@@ -9,6 +9,8 @@
 
 namespace {
 
+std::atomic<bool> g_fetchingEnabled{true};
+
 // Recursive: downloadIcon creates an asset under the lock, and the new asset's constructor
 // registers itself. The lock and the map are never destroyed: assets live until the process
 // ends, and one destroyed during the exit (such as the banner image) must still find both to
@@ -17,6 +19,11 @@ QRecursiveMutex &g_registryMutex = *new QRecursiveMutex;
 QMap<QString, SelfDownloadingAsset *> &g_assetRegistry = *new QMap<QString, SelfDownloadingAsset *>;
 
 } // namespace
+
+void SelfDownloadingAsset::setFetchingEnabled(bool enabled)
+{
+    g_fetchingEnabled.store(enabled);
+}
 
 SelfDownloadingAsset::SelfDownloadingAsset(QObject *parent) : QObject(parent) {}
 
@@ -72,7 +79,7 @@ void SelfDownloadingAsset::registerAndFetch()
 
 void SelfDownloadingAsset::fetch()
 {
-    if (m_url.isEmpty())
+    if (m_url.isEmpty() || !g_fetchingEnabled.load())
         return;
     auto *downloader = new FileDownloader(this);
     connect(downloader, &FileDownloader::finished, this,

@@ -43,6 +43,9 @@ public:
 
     // Test seam: the pause before a retry (retryIntervalMs in production).
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
+    // Off: assets register as usual but fetch nothing, for runs that must stay off the network
+    // (the fuzz targets). On unless switched off.
+    static void setFetchingEnabled(bool enabled);
 
 Q_SIGNALS:
     void downloaded();

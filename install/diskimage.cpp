@@ -1,7 +1,7 @@
 #include "install/diskimage.h"
 
+#include "install/diskimageoutput.h"
 #include "install/toolrunner.h"
-#include "platform/propertylist.h"
 #include "platform/systeminfo.h"
 #include "platform/systemtools.h"
 #include "support/installlog.h"
@@ -66,28 +66,6 @@ std::string findInstallerItem(const std::string &mountPoint)
     return found;
 }
 
-// The mount point that "diskutil image -plist attach" reports: the first "mount-point" string
-// among the dictionaries of "system-entities".
-std::string diskutilMountPoint(const std::string &plist)
-{
-    QVariant root;
-    QString parseError;
-    if (!platform::parsePropertyList(QByteArray::fromStdString(plist), root, parseError) ||
-        root.typeId() != QMetaType::QVariantMap)
-        return std::string();
-    const QVariant entities = root.toMap().value(QStringLiteral("system-entities"));
-    if (entities.typeId() != QMetaType::QVariantList)
-        return std::string();
-    for (const QVariant &entity : entities.toList()) {
-        if (entity.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariant mountPoint = entity.toMap().value(QStringLiteral("mount-point"));
-        if (mountPoint.typeId() == QMetaType::QString)
-            return mountPoint.toString().toStdString();
-    }
-    return std::string();
-}
-
 void removeIfEmpty(const std::string &folder)
 {
     if (!folder.empty())
@@ -117,15 +95,14 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         error = "Unexpected error, couldn't mount " + imagePath;
         return false;
     }
-    const std::string anchor = mountFolder.empty() ? std::string("/Volumes/") : mountFolder;
-    const std::size_t start = output.find(anchor);
-    if (start == std::string::npos) {
+    const std::string mountPoint =
+        hdiutilMountPoint(output, mountFolder.empty() ? std::string("/Volumes/") : mountFolder);
+    if (mountPoint.empty()) {
         LogLine() << output;
         error = "The installer file is corrupted " + imagePath;
         return false;
     }
-    const std::size_t end = output.find('\n', start);
-    mountFolder = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    mountFolder = mountPoint;
     return true;
 }
 

@@ -1,0 +1,26 @@
+// Property lists from arbitrary bytes (XML or binary, through libplist) and the mount point
+// read from "diskutil image -plist attach" output.
+#include "install/diskimageoutput.h"
+#include "platform/propertylist.h"
+
+#include "fuzzsupport.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <string>
+
+ORLUMO_FUZZ_QUIET_INIT
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QVariant value;
+    QString error;
+    if (!platform::parsePropertyList(bytes, value, error) && error.isEmpty())
+        __builtin_trap(); // a refusal always says why
+    const std::string mountPoint = diskutilMountPoint(bytes.toStdString());
+    if (!mountPoint.empty() && !value.isValid())
+        __builtin_trap(); // a mount point only comes from a property list
+    return 0;
+}
