@@ -61,8 +61,11 @@ bool ProductInstaller::startDownload(QString &error)
         qDebug() << "Refusing an unverifiable download," << error;
         return false;
     }
-    if (downloader)
+    if (downloader) {
+        // A late signal of the earlier attempt must not be taken for this one.
+        disconnect(downloader, nullptr, this, nullptr);
         downloader->deleteLater();
+    }
     downloader = new FileDownloader(this);
     connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
     connect(downloader, &FileDownloader::errorOccurred, this,

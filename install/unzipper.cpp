@@ -8,7 +8,6 @@
 #include <unzip.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,8 +278,7 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
         }
         if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                  QFileDevice::AutoCloseHandle)) {
-            const QString reason =
-                fd < 0 ? QString::fromLocal8Bit(strerror(errno)) : file.errorString();
+            const QString reason = fd < 0 ? qt_error_string(errno) : file.errorString();
             if (fd >= 0)
                 ::close(fd);
             error = QStringLiteral("Failed to create %1 (%2).").arg(path, reason);
