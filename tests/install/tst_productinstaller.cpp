@@ -245,6 +245,20 @@ private Q_SLOTS:
             " is not available, please try again later."));
     }
 
+    // A failed download can be started again on the same installer.
+    void startAgainAfterAFailure()
+    {
+        Run run = makeRun(server->url("/downloads/later.pkg"));
+        QString error;
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(run.errors->wait(10000));
+        server->setResource("/downloads/later.pkg", Resource::of("xar!", "\"v1\""));
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(run.downloaded->wait(10000));
+        QCOMPARE(run.errors->size(), 1);
+        QCOMPARE(TestUtil::readFile(folder + "/later.pkg"), QByteArray("xar!"));
+    }
+
     void cancelDuringDownloadDeletesThePartialFile()
     {
         QByteArray body(4 * 1024 * 1024, 'z');
