@@ -21,7 +21,8 @@ union ClientValue {
     std::uint64_t bits;
     double number;
 };
-struct ClientUuid {
+struct ClientUuid
+{
     char bytes[16];
 };
 struct ClientOptions;
@@ -51,25 +52,23 @@ struct ClientApi
 
     bool resolve()
     {
-        return bind(optionsNew, "sentry_options_new")
-               && bind(setDatabasePath, "sentry_options_set_database_path")
-               && bind(setHandlerPath, "sentry_options_set_handler_path")
-               && bind(setDsn, "sentry_options_set_dsn")
-               && bind(setRelease, "sentry_options_set_release")
-               && bind(setEnvironment, "sentry_options_set_environment")
-               && bind(init, "sentry_init") && bind(valueNewObject, "sentry_value_new_object")
-               && bind(valueNewString, "sentry_value_new_string")
-               && bind(valueSetByKey, "sentry_value_set_by_key")
-               && bind(setUser, "sentry_set_user")
-               && bind(valueNewMessageEvent, "sentry_value_new_message_event")
-               && bind(captureEvent, "sentry_capture_event") && bind(flush, "sentry_flush")
-               && bind(valueNewBreadcrumb, "sentry_value_new_breadcrumb")
-               && bind(addBreadcrumb, "sentry_add_breadcrumb") && bind(close, "sentry_close");
+        return bind(optionsNew, "sentry_options_new") &&
+               bind(setDatabasePath, "sentry_options_set_database_path") &&
+               bind(setHandlerPath, "sentry_options_set_handler_path") &&
+               bind(setDsn, "sentry_options_set_dsn") &&
+               bind(setRelease, "sentry_options_set_release") &&
+               bind(setEnvironment, "sentry_options_set_environment") &&
+               bind(init, "sentry_init") && bind(valueNewObject, "sentry_value_new_object") &&
+               bind(valueNewString, "sentry_value_new_string") &&
+               bind(valueSetByKey, "sentry_value_set_by_key") && bind(setUser, "sentry_set_user") &&
+               bind(valueNewMessageEvent, "sentry_value_new_message_event") &&
+               bind(captureEvent, "sentry_capture_event") && bind(flush, "sentry_flush") &&
+               bind(valueNewBreadcrumb, "sentry_value_new_breadcrumb") &&
+               bind(addBreadcrumb, "sentry_add_breadcrumb") && bind(close, "sentry_close");
     }
 
 private:
-    template<typename F>
-    static bool bind(F &function, const char *name)
+    template <typename F> static bool bind(F &function, const char *name)
     {
         function = reinterpret_cast<F>(platform::crashClientSymbol(name));
         return function != nullptr;

@@ -1,5 +1,29 @@
 #include "app/depotstarter.h"
 
+#include "app/legacymigration.h"
+#include "catalog/productsmanager.h"
+#include "platform/systemtools.h"
+#include "products/installeddetection.h"
+#include "products/versionnumbers.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QProcess>
+#include <QWidget>
+
+#include <vector>
+
+bool findInstalledDepot(const Product &product, InstalledPackage &copy)
+{
+    const ProductRecord *record = latestSuiteRecord(product);
+    const std::string topic = record ? record->upgradeTopic.toStdString() : std::string();
+    std::vector<InstalledPackage> found;
+    if (!scanInstalledPackages(topic, found, true, true, ScanMode::ReceiptsOnly))
+        return false;
+    copy = found.front();
+    return true;
+}
+
 QString depotBundlePath(const QString &launchPath)
 {
     const int at = launchPath.lastIndexOf(QLatin1String(".app/"), -1, Qt::CaseInsensitive);
@@ -12,4 +36,25 @@ QStringList depotOpenArguments(const QString &bundle, const QStringList &appArgu
     if (!appArguments.isEmpty())
         arguments << QStringLiteral("--args") << appArguments;
     return arguments;
+}
+
+void startDepotApp(QWidget *window)
+{
+    const Product product =
+        productsManager ? productsManager->getProduct(depotProductKey) : Product();
+    InstalledPackage copy;
+    const ProductRecord *versionRecord =
+        findInstalledDepot(product, copy) ? findRecordForVersion(product, copy.version) : nullptr;
+    if (versionRecord) {
+        const QString bundle = depotBundlePath(QString::fromStdString(copy.volume) +
+                                               versionRecord->launchProductCommand);
+        QStringList appArguments;
+        if (isMigrationEdition())
+            appArguments << QStringLiteral("-force");
+        qDebug() << "Starting " << bundle << " " << appArguments;
+        // Detached, so the app outlives the launcher; whether it started is not ours to know.
+        QProcess::startDetached(platform::systemToolPath(QStringLiteral("/usr/bin/open")),
+                                depotOpenArguments(bundle, appArguments), QDir::currentPath());
+    }
+    window->close();
 }

@@ -2,10 +2,16 @@
 // detached so that it outlives the launcher, and close the window.
 #pragma once
 
+#include "products/productmodel.h"
+
 #include <QString>
 #include <QStringList>
 
-class InstallerWindow;
+class QWidget;
+
+// The installed copy of the Depot package (by the receipts of its newest suite record's
+// topic): the first copy found when one with exactly that id exists.
+[[nodiscard]] bool findInstalledDepot(const Product &product, InstalledPackage &copy);
 
 // The app bundle of a launch command: the text up to and including the last ".app" that is
 // followed by "/" (any letter case); a path without one is the bundle itself.
@@ -14,3 +20,7 @@ QString depotBundlePath(const QString &launchPath);
 // The arguments of the system's `open` for the bundle: "-a", the bundle, and, when there are
 // app arguments, "--args" followed by them.
 QStringList depotOpenArguments(const QString &bundle, const QStringList &appArguments);
+
+// Opens the installed Depot app (with "-force" in the migration edition) and closes the
+// window. When the app cannot be located the window closes without starting anything.
+void startDepotApp(QWidget *window);

@@ -1,14 +1,23 @@
 #include "app/installerwindow.h"
 
+#include "app/depotchannel.h"
+#include "app/depotstarter.h"
 #include "app/installerwindowform.h"
+#include "app/legacymigration.h"
 #include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
+#include "install/productinstaller.h"
 #include "platform/titlebar.h"
 #include "products/systemfacts.h"
+#include "products/versionnumbers.h"
+
+#include <orlumo/buildconfig.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLabel>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cmath>
@@ -69,14 +78,106 @@ void InstallerWindow::startCatalogueWorker()
 
 void InstallerWindow::on_buttonCancel_clicked()
 {
+    if (installer)
+        installer->cancel();
     close();
 }
 
-void InstallerWindow::on_productInfoDownloaded() {}
+void InstallerWindow::on_productInfoDownloaded()
+{
+    const Product product = productsManager->getProduct(depotProductKey);
+    if (product.productKey.isEmpty() || latestSuiteDownloadUrls(product).isEmpty()) {
+        qDebug() << "Orlumo Depot not found";
+        StyledMessageBox::showCritical(
+            this, QString::fromLatin1(dialogTitle),
+            tr("Unexpected server response.\nPlease contact %1.")
+                .arg(QString::fromUtf8(BuildConfig::supportEmailAddress)),
+            {QMessageBox::Close, QStringLiteral("CLOSE")});
+        close();
+        return;
+    }
 
-void InstallerWindow::on_installerDownloaded(ProductInstaller *) {}
+    if (!silent && !confirmInstallOver(product)) {
+        close();
+        return;
+    }
 
-void InstallerWindow::on_installFinished(ProductInstaller *) {}
+    const DownloadSource source = latestSuiteDownloads(product).constFirst();
+    installer = new ProductInstaller(source.url, installerDownloadFolder(), source.sha256, this);
+    connect(installer, &ProductInstaller::installerDownloaded, this,
+            &InstallerWindow::on_installerDownloaded);
+    connect(installer, &ProductInstaller::finished, this, &InstallerWindow::on_installFinished);
+    connect(installer, &ProductInstaller::errorOccurred, this,
+            &InstallerWindow::on_installErrorOccurred);
+    connect(installer, &ProductInstaller::progress, this, &InstallerWindow::on_progress);
+
+    QString error;
+    if (!installer->startDownload(error)) {
+        StyledMessageBox::showCritical(
+            this, QString::fromLatin1(dialogTitle),
+            tr("Failed to download the installer package.\n\n%1").arg(error),
+            {QMessageBox::Close, QStringLiteral("CLOSE")});
+        close();
+    }
+}
+
+bool InstallerWindow::confirmInstallOver(const Product &product)
+{
+    const QString installed = installedVersion(product);
+    const qint64 installedNumber = versionNumber(installed);
+    const qint64 catalogueNumber = versionNumber(latestSuiteVersion(product));
+    // Nothing installed (or nothing readable), or an update: no question.
+    if (installedNumber == 0 || installedNumber < catalogueNumber)
+        return true;
+
+    // The safe choice is the default and looks recommended (green); the risky one is outlined.
+    const bool sameVersion = installedNumber == catalogueNumber;
+    const QString text =
+        sameVersion ? tr("This version of %2 (v%1) is installed already.\n\nWould you like to "
+                         "re-install it?")
+                    : tr("A newer version of %2 (v%1) is installed already.\n\nPlease uninstall it "
+                         "first and then launch this installer again.\n\nClick \"Force\" button to "
+                         "install over the existing version (not safe).");
+    const QMessageBox::StandardButton answer = StyledMessageBox::showWarning(
+        this, QString::fromLatin1(dialogTitle), text.arg(installed, product.lineName),
+        {QMessageBox::Yes, sameVersion ? QStringLiteral("YES") : QStringLiteral("FORCE"),
+         QStringLiteral("NO")},
+        {QMessageBox::No, sameVersion ? QStringLiteral("NO") : QStringLiteral("CLOSE"),
+         QStringLiteral("LOAD")},
+        {}, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+QString InstallerWindow::installerDownloadFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/Depot");
+}
+
+void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
+{
+    form->labelStatus->setText(tr("Installing..."));
+    // An existing installation is updated where it is; a new one goes to the start-up volume.
+    QString target = QStringLiteral("/");
+    InstalledPackage copy;
+    if (findInstalledDepot(productsManager->getProduct(depotProductKey), copy))
+        target = QString::fromStdString(copy.volume);
+
+    if (!ensureDepotClosed(this)) {
+        close();
+        return;
+    }
+    form->labelStatus->setText(tr("Installing..."));
+    obj->launchInstallerLocally(target);
+}
+
+void InstallerWindow::on_installFinished(ProductInstaller *)
+{
+    if (isMigrationEdition())
+        migrateLegacyPackages(pendingPackageIds, [this] { startDepotApp(this); });
+    else
+        startDepotApp(this);
+}
 
 void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)
 {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+struct Product;
 class InstallerWindowForm;
 class ProductInstaller;
 class QThread;
@@ -24,6 +25,8 @@ public:
     static bool isSilentOption(const QString &argument);
     // The progress bar's value, in thousandths, for a transfer; never below 30.
     static int progressValue(quint64 bytesReceived, quint64 bytesTotal);
+    // Where the installer package is downloaded and unpacked.
+    static QString installerDownloadFolder();
 
 Q_SIGNALS:
     void requestProductsUpdate();
@@ -39,6 +42,9 @@ private Q_SLOTS:
 
 private:
     void startCatalogueWorker();
+    // Asks before a reinstall of the same version or an install over a newer one; true when
+    // the install goes ahead.
+    bool confirmInstallOver(const Product &product);
     void showErrorAndClose(const QString &text);
 
     bool silent = false;

@@ -60,15 +60,14 @@
     "    margin: 0px;\n"                                                                           \
     "}\n"
 
-const char installerWindowStyleSheet[] = "QWidget {\n"
-                                         "    background: #111317;\n"
-                                         "    font-family: \"Montserrat\";\n"
-                                         "    font-size: 12px;\n"
-                                         "    color: white;\n"
-                                         "}\n" ORLUMO_GREEN_BUTTON("LOAD")
-                                             ORLUMO_OUTLINED_BUTTON("NO")
-                                                 ORLUMO_OUTLINED_BUTTON("CANCEL")
-                                                     ORLUMO_GREEN_BUTTON("CLOSE");
+const char installerWindowStyleSheet[] =
+    "QWidget {\n"
+    "    background: #111317;\n"
+    "    font-family: \"Montserrat\";\n"
+    "    font-size: 12px;\n"
+    "    color: white;\n"
+    "}\n" ORLUMO_GREEN_BUTTON("LOAD") ORLUMO_OUTLINED_BUTTON("NO") ORLUMO_OUTLINED_BUTTON("CANCEL")
+        ORLUMO_GREEN_BUTTON("CLOSE");
 
 #undef ORLUMO_GREEN_BUTTON
 #undef ORLUMO_OUTLINED_BUTTON
@@ -113,7 +112,8 @@ constexpr char progressStyleSheet[] = "QProgressBar {\n"
                                       "    border-radius: 5px;\n"
                                       "}\n";
 
-constexpr char statusStyleSheet[] = "color: #cfcfcf;\nfont-family: \"Montserrat\";\nfont-size: 13px;";
+constexpr char statusStyleSheet[] =
+    "color: #cfcfcf;\nfont-family: \"Montserrat\";\nfont-size: 13px;";
 
 } // namespace
 
@@ -161,7 +161,8 @@ void InstallerWindowForm::setupForm(QMainWindow *window)
 
 void InstallerWindowForm::retranslateForm(QMainWindow *window)
 {
-    window->setWindowTitle(QCoreApplication::translate("InstallerWindow", "Downloading installer..."));
+    window->setWindowTitle(
+        QCoreApplication::translate("InstallerWindow", "Downloading installer..."));
     buttonCancel->setText(QCoreApplication::translate("InstallerWindow", "CANCEL"));
     logo->setText(QString());
     labelStatus->setText(QCoreApplication::translate("InstallerWindow", "Downloading..."));

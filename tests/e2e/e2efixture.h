@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,14 @@ public:
     {
         return TestUtil::readFile(dir() + "/depot-app.pid").trimmed().toLongLong();
     }
+    // Opens the installed Depot app the way a user would, and waits for it to listen.
+    [[nodiscard]] bool openDepotApp() const
+    {
+        return !runProgram(toolsDir() + "/macos-root/usr/bin/open",
+                           {"-a", "/Applications/Orlumo Depot.app"})
+                    .isNull() &&
+               waitForDepotApp();
+    }
     // Waits for the simulated Depot app to have started (its pid file written).
     bool waitForDepotApp(int timeoutMs = 10000) const
     {
@@ -187,6 +196,65 @@ public:
         (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
     }
 };
+
+// A HOME (with its own temporary folder, where the command channel lives) for one test
+// function: a fresh simulated Mac, install log and download folder. At the end a simulated
+// Depot app still running is stopped and the previous HOME comes back.
+class FreshHome
+{
+public:
+    FreshHome() : m_oldHome(qgetenv("HOME")), m_oldTmp(qgetenv("TMPDIR"))
+    {
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        QDir().mkpath(m_dir.path() + "/tmp");
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path() + "/tmp"));
+    }
+    ~FreshHome()
+    {
+        Machine().stopDepotApp();
+        qputenv("HOME", m_oldHome);
+        qputenv("TMPDIR", m_oldTmp);
+    }
+    QString path() const { return m_dir.path(); }
+    QString downloadFolder() const
+    {
+        return m_dir.path() + "/.local/share/Orlumo/Orlumo Depot Launcher/Depot";
+    }
+    // Every file below the download folder.
+    QStringList downloadedFiles() const
+    {
+        QStringList files;
+        const QString root = downloadFolder();
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(root.size() + 1);
+        return files;
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + "/orlumo-e2e-home-XXXXXX"};
+    QByteArray m_oldHome;
+    QByteArray m_oldTmp;
+};
+
+// Each expected line, in order, somewhere in lines (later ones after earlier ones); an
+// expected line ending in "*" matches by its beginning. Empty when all are there, else the
+// first one missing.
+inline QString missingInOrder(const QStringList &lines, const QStringList &expected)
+{
+    int at = 0;
+    for (const QString &want : expected) {
+        const bool prefix = want.endsWith('*');
+        const QString text = prefix ? want.chopped(1) : want;
+        while (at < lines.size() && !(prefix ? lines[at].startsWith(text) : lines[at] == text))
+            ++at;
+        if (at == lines.size())
+            return want;
+        ++at;
+    }
+    return {};
+}
 
 // The launcher, run as a separate process on the test's X server with the test's HOME.
 class Launcher

@@ -166,9 +166,12 @@ def open_tool(machine, arguments):
         simmac.fail("Unable to find application named '%s'" % bundle)
     program = os.path.join(machine.local_path(bundle), "Contents", "MacOS", executable)
     with open(os.devnull, "r+b") as null:
-        # Detached like a launched app: it outlives whoever opened it.
-        subprocess.Popen([program] + app_arguments, stdin=null, stdout=null, stderr=null,
-                         start_new_session=True, close_fds=True)
+        # Detached like a launched app: it outlives whoever opened it. A shell stays with it as
+        # its parent and reaps it the moment it quits, as launchd would; left to whatever
+        # adopts orphans here, it could linger as a zombie that still looks alive.
+        subprocess.Popen(["/bin/sh", "-c", '"$0" "$@"; exit $?', program] + app_arguments,
+                         stdin=null, stdout=null, stderr=null, start_new_session=True,
+                         close_fds=True)
     return 0
 
 

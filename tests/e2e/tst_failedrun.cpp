@@ -1,0 +1,77 @@
+#include "e2efixture.h"
+#include "testmain.h"
+
+#include <QFileInfo>
+
+// Runs that end early: a catalogue without the Depot app, a download that keeps failing, and
+// CANCEL while the package comes in. Each leaves nothing installed and nothing on disk.
+class E2eFailedRun : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!x.display().isEmpty()); }
+
+    void catalogueWithoutTheDepot()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot({"--without-depot"});
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.answerBox(1, "Return"));
+        QVERIFY(launcher.waitForExit());
+
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log, {"Orlumo Depot not found",
+                  "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"Unexpected "
+                  "server response.\\nPlease contact support@orlumo.invalid.\""});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QVERIFY(log.filter("Started downloading").isEmpty());
+        QVERIFY(machine.calls("installer").isEmpty());
+        QVERIFY(machine.calls("open").isEmpty());
+    }
+
+    // The retries wait about 2, 4, 8 and 16 seconds: this one test takes half a minute.
+    void downloadFailsAfterItsRetries()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot({"--download-url", "https://127.0.0.1:18444/downloads/x.zip"});
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.answerBox(1, "Return", 90000));
+        QVERIFY(launcher.waitForExit());
+
+        const QStringList boxes = E2e::Launcher::log().filter("Message displayed");
+        QCOMPARE(boxes, QStringList{"Message displayed, title:  \"Orlumo Depot Launcher\" , text:  "
+                                    "\"No internet connection.\""});
+        QVERIFY(machine.calls("installer").isEmpty());
+        QCOMPARE(home.downloadedFiles(), QStringList());
+    }
+
+    void cancelDuringTheDownload()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot({"--rate", "64k", "--package-padding", "4000000"});
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        E2e::Launcher launcher(x);
+        const QString partial = home.downloadFolder() + "/Orlumo-Depot-2.1.0.zip";
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 100000; }, 30000));
+        QVERIFY(launcher.pressCancel());
+        QVERIFY(launcher.waitForExit());
+
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(home.downloadedFiles(), QStringList());
+        QVERIFY(E2e::Launcher::log().filter("Message displayed").isEmpty());
+        QVERIFY(machine.calls("installer").isEmpty());
+        QVERIFY(machine.calls("open").isEmpty());
+    }
+
+private:
+    E2e::XServer x;
+};
+
+ORLUMO_TEST_CLASS_WITH_LOCK(E2eFailedRun, "demo-depot")
+#include "tst_failedrun.moc"

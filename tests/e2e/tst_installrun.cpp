@@ -1,0 +1,141 @@
+#include "e2efixture.h"
+#include "testmain.h"
+
+// Whole runs that install the Depot app and start it: on a fresh machine, over a copy on a
+// second volume, and with a Depot app running that is asked to quit.
+class E2eInstallRun : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!x.display().isEmpty()); }
+
+    void freshInstall()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QString package = home.downloadFolder() + "/Orlumo-Depot-2.1.0/Orlumo Depot.pkg";
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log,
+            {"Started downloading of \"https://127.0.0.1:18443/downloads/Orlumo-Depot-2.1.0.zip\"",
+             "Unpacked files to \"" + package + "\"",
+             "No Orlumo Depot answers on its command channel, *",
+             "launchInstallerLocally called  \"" + package + "\"", "script succeeded",
+             "Starting  \"/Applications/Orlumo Depot.app\"   QList()"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QVERIFY(log.filter("Message displayed").isEmpty());
+
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QCOMPARE(machine.calls("installer"),
+                 (QList<QStringList>{{"installer", "-pkg", package, "-target", "/"}}));
+        QCOMPARE(machine.calls("open").value(0),
+                 (QStringList{"open", "-a", "/Applications/Orlumo Depot.app"}));
+        QVERIFY(machine.waitForDepotApp());
+        QVERIFY(
+            machine.depotAppLog().value(0).startsWith("started version 2.1.0 arguments [] pid "));
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
+        // Everything the run put on disk is gone again.
+        QCOMPARE(home.downloadedFiles(), QStringList());
+    }
+
+    void updateOnTheSecondVolume()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0", "/Volumes/Data/"));
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.waitForExit());
+
+        const QString package = home.downloadFolder() + "/Orlumo-Depot-2.1.0/Orlumo Depot.pkg";
+        QCOMPARE(machine.calls("installer"),
+                 (QList<QStringList>{{"installer", "-pkg", package, "-target", "/Volumes/Data/"}}));
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QCOMPARE(machine.calls("open").value(0),
+                 (QStringList{"open", "-a", "/Volumes/Data/Applications/Orlumo Depot.app"}));
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"volume\": \"/Volumes/Data/\""));
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
+        QVERIFY(machine.waitForDepotApp());
+    }
+
+    // The second run of the demo: the same version is installed and running. The user chooses
+    // to reinstall; the app quits when asked, is installed over and started again.
+    void reinstallOverARunningDepotThatQuits()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.1.0"));
+        QVERIFY(machine.openDepotApp());
+        const qint64 firstPid = machine.depotAppPid();
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.answerBox(1, "Tab space")); // YES, the outlined button
+        QVERIFY(launcher.waitForExit());
+
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log, {"Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"This version of "
+                  "Orlumo Depot (v2.1.0) is installed already.\\n\\nWould you like to re-install "
+                  "it?\"",
+                  "Started downloading of *",
+                  "Asking the running Orlumo Depot to quit, pid  " + QString::number(firstPid),
+                  "Orlumo Depot quit after *", "script succeeded",
+                  "Starting  \"/Applications/Orlumo Depot.app\"   QList()"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QTRY_VERIFY(machine.depotAppPid() > 0 && machine.depotAppPid() != firstPid);
+        const QStringList appLog = machine.depotAppLog();
+        QCOMPARE(appLog.value(1), "request {\"command\":\"requestQuit\"} answered quitting");
+        QCOMPARE(appLog.value(2), "quit");
+        QVERIFY(appLog.value(3).startsWith("started version 2.1.0 arguments [] pid "));
+    }
+
+    void runningDepotThatDeclines()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0"));
+        QVERIFY(machine.setScenario("depot-answer", "declined"));
+        QVERIFY(machine.openDepotApp());
+        const qint64 pid = machine.depotAppPid();
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.answerBox(1, "Return"));
+        QVERIFY(launcher.waitForExit());
+
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log,
+            {"Asking the running Orlumo Depot to quit, pid  " + QString::number(pid),
+             "The user kept Orlumo Depot open, not installing",
+             "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"Orlumo Depot was "
+             "not updated, because it stays open to finish a download.\\n\\nRun the Orlumo "
+             "Depot Launcher again when the download is complete.\""});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QVERIFY(machine.calls("installer").isEmpty());
+        QVERIFY(machine.calls("open").isEmpty());
+        QCOMPARE(machine.depotAppPid(), pid); // still running, still the old version
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.0.0\""));
+        QCOMPARE(home.downloadedFiles(), QStringList());
+    }
+
+private:
+    E2e::XServer x;
+};
+
+ORLUMO_TEST_CLASS_WITH_LOCK(E2eInstallRun, "demo-depot")
+#include "tst_installrun.moc"
