@@ -86,8 +86,9 @@ class DemoDepot
 public:
     explicit DemoDepot(const QStringList &options = {})
     {
-        m_started =
-            !runProgram(ctl(), QStringList{"--dir", m_run.path(), "start"} + options).isNull();
+        // Test runs of other checkouts on this machine may hold the fixed ports for a while.
+        const QStringList start{"--dir", m_run.path(), "start", "--wait-for-ports", "120"};
+        m_started = !runProgram(ctl(), start + options, 150000).isNull();
     }
     ~DemoDepot() { runProgram(ctl(), {"--dir", m_run.path(), "stop"}); }
     bool isStarted() const { return m_started; }

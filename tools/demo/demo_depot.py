@@ -172,7 +172,11 @@ def write_site(options, run):
 def start(options):
     run = options.dir
     stop(options, quiet=True)
+    deadline = time.monotonic() + options.wait_for_ports
     for port in (WEB_PORT, DAEMON_PORT):
+        # The ports are fixed, so test runs of other checkouts may hold them for a while.
+        while port_in_use(port) and time.monotonic() < deadline:
+            time.sleep(0.5)
         if port_in_use(port):
             sys.exit("demo depot: 127.0.0.1:%d is in use (another demo depot running?)" % port)
     os.makedirs(os.path.join(run, "tmp"), exist_ok=True)
@@ -302,6 +306,8 @@ def main():
     start_parser.add_argument("--package-padding", type=int, default=256 * 1024,
                               help="bytes of filler in the package")
     start_parser.add_argument("--no-daemon", action="store_true", help="no helper daemon")
+    start_parser.add_argument("--wait-for-ports", type=float, default=0,
+                              help="seconds to wait for the fixed ports to come free")
     start_parser.add_argument("--daemon-statuses", default="",
                               help="status words every daemon task walks through")
     start_parser.add_argument("--daemon-uuid-suffix", default="",
