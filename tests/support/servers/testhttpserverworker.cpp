@@ -51,12 +51,12 @@ qint64 rangeStart(const QByteArray &range)
 {
     if (!range.startsWith("bytes="))
         return -1;
-    const QByteArray spec = range.mid(6).trimmed();
-    const int dash = spec.indexOf('-');
+    const QByteArray rangeSpec = range.mid(6).trimmed();
+    const int dash = rangeSpec.indexOf('-');
     if (dash <= 0)
         return -1;
     bool ok = false;
-    const qint64 start = spec.left(dash).toLongLong(&ok);
+    const qint64 start = rangeSpec.left(dash).toLongLong(&ok);
     return ok && start >= 0 ? start : -1;
 }
 
