@@ -23,12 +23,14 @@
 #include <cmath>
 #include <limits>
 
-InstallerWindow::InstallerWindow(QWidget *parent) : QMainWindow(parent)
+InstallerWindow::InstallerWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::WindowTitleHint)
 {
+    // The flags are final before the styled widgets exist: changing a window's flags later
+    // re-parents it, which polishes every child against the style sheets once more.
+    applyDarkTitleBar(this, true);
     form = new InstallerWindowForm;
     form->setupForm(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
-    applyDarkTitleBar(this, true);
     form->progressBar->setValue(30);
 
     qDebug() << osVersionText().c_str();

@@ -2,12 +2,14 @@
 
 #include "app/crashreporting.h"
 #include "app/installerwindow.h"
+#include "app/startupwarmup.h"
 #include "support/installlog.h"
 
 #include <QApplication>
 #include <QDebug>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -29,15 +31,21 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
+    // The font configuration takes longest of all that the first paint needs; the image
+    // plugins wait for the crash client's library search, which they would hold up.
+    auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::FontDatabase);
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
     initCrashReporting();
+    auto imagePlugins = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::ImagePlugins);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.contains(QLatin1String("--sentry-test"))) {
         const bool delivered = sendCrashReportTestEvent();
         qDebug() << "Sentry test event delivered:" << (delivered ? "true" : "false");
         closeCrashReporting();
+        imagePlugins.reset();
+        fonts.reset();
         delete application;
         return delivered ? 0 : 1;
     }
@@ -55,6 +63,8 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
         status = QApplication::exec();
         closeCrashReporting();
     }
+    imagePlugins.reset();
+    fonts.reset();
     delete application;
     return status;
 }
