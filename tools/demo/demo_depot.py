@@ -190,10 +190,15 @@ def start(options):
         file.write(NGINX_CONF.format(user=user, dir=run, port=WEB_PORT,
                                      keys=setting("ORLUMO_DEMO_KEYS"), rate=rate))
     nginx = os.environ.get("ORLUMO_NGINX", "/usr/sbin/nginx")
-    result = subprocess.run([nginx, "-p", run, "-c", conf, "-e", os.path.join(run, "error.log")],
-                            capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit("demo depot: nginx did not start: " + result.stderr.strip())
+    while True:
+        result = subprocess.run([nginx, "-p", run, "-c", conf, "-e", os.path.join(run, "error.log")],
+                                capture_output=True, text=True)
+        if result.returncode == 0:
+            break
+        # Someone else may have taken the port since it was seen free.
+        if "Address already in use" not in result.stderr or time.monotonic() >= deadline:
+            sys.exit("demo depot: nginx did not start: " + result.stderr.strip())
+        time.sleep(0.5)
     if not options.no_daemon:
         with open(os.path.join(run, "daemon.out"), "w") as out:
             daemon = subprocess.Popen(
@@ -213,6 +218,19 @@ def start(options):
         "off" if options.no_daemon else "http://127.0.0.1:%d" % DAEMON_PORT))
 
 
+def process_alive(pid):
+    """True while the process runs; an exited one that waits to be reaped counts as gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as file:
+            return file.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        try:
+            os.kill(pid, 0)
+            return True
+        except OSError:
+            return False
+
+
 def stop_pid_file(path):
     try:
         with open(path) as file:
@@ -224,15 +242,7 @@ def stop_pid_file(path):
     except OSError:
         pass
     deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except OSError:
-            break
-        try:
-            os.waitpid(pid, os.WNOHANG)
-        except ChildProcessError:
-            pass
+    while time.monotonic() < deadline and process_alive(pid):
         time.sleep(0.05)
     try:
         os.remove(path)
