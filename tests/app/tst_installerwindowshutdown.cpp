@@ -1,0 +1,120 @@
+// The window closed while the catalogue manager is still at work on its thread: the
+// destruction stops the manager and ends the thread without hanging, and nothing the stopped
+// work would have reported arrives. The manager talks to the build's web site address, so
+// the test server takes that port (and the lock of everything else that serves there).
+#include "app/installerwindow.h"
+#include "catalog/productsmanager.h"
+#include "products/toolrunner.h"
+
+#include "faketools/faketools.h"
+#include "servers/testhttpserver.h"
+#include "testmain.h"
+
+#include <orlumo/buildconfig.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+
+namespace {
+
+const QByteArray cataloguePath = "/api/1/downloads";
+
+QByteArray depotCatalogue()
+{
+    return "[{\"depot_tags\": [\"orl-suite\"], \"os\": \"MacOS\", \"platform\": \"Mac 64-Bit\", "
+           "\"title\": \"Orlumo Depot for macOS\", \"product_name\": \"Orlumo Depot\", "
+           "\"product_url\": \"https://example.invalid/depot\", \"version\": \"3.0.0\", "
+           "\"upgrade_topic\": \"com.orlumo.depot\", "
+           "\"download_url_set\": [\"https://example.invalid/depot.zip\"], "
+           "\"online_installer_url\": \"https://example.invalid/online\", "
+           "\"installation_time\": \"60\"}]";
+}
+
+quint16 websitePort()
+{
+    const QString host = QString::fromUtf8(BuildConfig::websiteHostName);
+    return quint16(host.section(QLatin1Char(':'), -1).toUInt());
+}
+
+// Much shorter than the production limit: the tool below never ends by itself.
+constexpr std::chrono::milliseconds toolLimit{1000};
+
+} // namespace
+
+class InstallerWindowShutdownTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { previousLimit = toolTimeLimit(); }
+    void cleanup() { setToolTimeLimit(previousLimit); }
+
+    void destructionDuringCatalogueWorkDoesNotHang_data();
+    void destructionDuringCatalogueWorkDoesNotHang();
+
+private:
+    std::chrono::milliseconds previousLimit{};
+};
+
+void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang_data()
+{
+    QTest::addColumn<bool>("inParse");
+    QTest::newRow("while the catalogue arrives") << false;
+    QTest::newRow("while the parse looks for installed copies") << true;
+}
+
+void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
+{
+    QFETCH(bool, inParse);
+    if (websitePort() == 0)
+        QSKIP("the build's web site address has no port");
+    FakeTools tools;
+    QVERIFY(tools.isValid());
+    FakeTools::Answer hung;
+    hung.action = QStringLiteral("touch \"$FAKETOOL_ROOT/parsing\"");
+    hung.hang = true;
+    tools.answerOtherwise(QStringLiteral("/usr/sbin/pkgutil"), hung);
+    tools.answerOtherwise(QStringLiteral("/usr/bin/mdfind"), hung);
+    setToolTimeLimit(toolLimit);
+
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    QString error;
+    QVERIFY2(server.start(error, websitePort()), qPrintable(error));
+    TestHttpServer::Resource catalogue = TestHttpServer::Resource::of(depotCatalogue());
+    catalogue.contentType = "application/json";
+    server.setResource(cataloguePath, catalogue);
+    if (!inParse)
+        server.queueAnswer(cataloguePath, TestHttpServer::Answer::stallingAfter(10));
+
+    auto *window = new InstallerWindow;
+    QPointer<ProductsManager> manager = productsManager;
+    QVERIFY(manager);
+    QSignalSpy finished(manager.data(), &ProductsManager::finished);
+    QSignalSpy errors(manager.data(), &ProductsManager::errorOccurred);
+    if (inParse)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tools.root() + "/parsing"), 20000);
+    else
+        QTRY_COMPARE(server.requestCount(cataloguePath), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    delete window;
+    // A hung tool holds the parse only until the tool's time limit stops it; the stop then
+    // ends the parse before the next product.
+    QVERIFY2(clock.elapsed() < 10 * toolLimit.count(),
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(productsManager, nullptr);
+    QTRY_VERIFY(manager.isNull());
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(server.requestCount(cataloguePath), 1);
+}
+
+ORLUMO_TEST_CLASS_WITH_LOCK(InstallerWindowShutdownTest, "demo-depot")
+
+#include "tst_installerwindowshutdown.moc"
