@@ -117,8 +117,11 @@ bool binaryNestingWithinLimit(const QByteArray &data)
         Frame &frame = stack.back();
         if (frame.next == frame.refs.size()) {
             int below = 1;
-            for (const quint64 ref : std::as_const(frame.refs))
-                below = std::max(below, depth[std::size_t(ref)] + 1);
+            for (const quint64 ref : std::as_const(frame.refs)) {
+                // A reference past the object table was not followed; libplist refuses it.
+                if (ref < count)
+                    below = std::max(below, depth[std::size_t(ref)] + 1);
+            }
             depth[std::size_t(frame.object)] = below;
             stack.pop_back();
             continue;

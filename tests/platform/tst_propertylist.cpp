@@ -119,6 +119,10 @@ private Q_SLOTS:
             << "property list nested too deeply";
         QTest::newRow("binary reference cycle")
             << nestedBinary(2, [](int i) { return 1 - i; }) << "property list nested too deeply";
+        // Regression (found by fuzz_diskutil): the nesting guard read past its table of
+        // depths for a reference beyond the last object.
+        QTest::newRow("binary reference past the last object")
+            << nestedBinary(2, [](int i) { return i == 0 ? 1 : 7; }) << "not a property list";
         // Regression (found by fuzz_diskutil): libplist aborted the process on a failed
         // assertion when it handed out a key or string holding a NUL character. These are
         // {"é\0b": "v"} and {"k": "é\0b"}, with UTF-16 strings holding U+0000.
