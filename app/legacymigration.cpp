@@ -1,5 +1,6 @@
 #include "app/legacymigration.h"
 
+#include "install/productinstaller.h"
 #include "platform/systeminfo.h"
 
 #include <QDebug>
@@ -46,8 +47,11 @@ void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
 {
     removeLegacySettings();
 
-    // No parent: the job lives until its last result has been handled.
-    auto *job = new HelperDaemonClient(QStringLiteral("Wrenfold"), nullptr, daemonUrl);
+    // No parent: the job lives until its last result has been handled. It downloads nothing;
+    // it carries the daemon's results.
+    auto *job = new ProductInstaller(QStringLiteral("Wrenfold"), QString(), QString(), nullptr);
+    if (!daemonUrl.isEmpty())
+        job->setHelperDaemonUrl(daemonUrl);
     const auto requestNext = [job, &queue] {
         job->launchUninstallerProxy(queue.takeFirst(), QString(), QString(), QString());
     };
@@ -60,16 +64,16 @@ void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
         whenDone();
     };
     QObject::connect(
-        job, &HelperDaemonClient::installerFinished, job,
-        [onRemoved](bool result, const QString &error) {
-            if (!result)
-                qDebug() << "Failed to uninstall Wrenfold, " << error;
+        job, &ProductInstaller::errorOccurred, job,
+        [onRemoved](ProductInstaller *, const QString &error, bool) {
+            qDebug() << "Failed to uninstall Wrenfold, " << error;
             onRemoved();
         },
         Qt::DirectConnection);
-
+    QObject::connect(
+        job, &ProductInstaller::finished, job, [onRemoved] { onRemoved(); }, Qt::DirectConnection);
     // The user cancelled a removal: the migration ends there, and so does the job.
-    QObject::connect(job, &HelperDaemonClient::installationCancelled, job, &QObject::deleteLater);
+    QObject::connect(job, &ProductInstaller::installationCancelled, job, &QObject::deleteLater);
 
     queue.append(legacyPackageIds());
     requestNext();

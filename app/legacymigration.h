@@ -3,8 +3,6 @@
 // through the helper daemon before the Depot app is started.
 #pragma once
 
-#include "support/helperdaemonclient.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +24,6 @@ void removeLegacySettings();
 // time; a failed removal is logged and the next follows. After the last result `whenDone`
 // runs. A removal the user cancelled stops the migration there: `whenDone` does not run.
 // Returns once the first request has been sent.
+// daemonUrl replaces the helper daemon's address when it is not empty.
 void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
-                           const QString &daemonUrl = QString::fromLatin1(helperDaemonUrl));
+                           const QString &daemonUrl = QString());

@@ -5,12 +5,12 @@
 #include "install/privilegedinstallscript.h"
 #include "install/zipdmgunpacker.h"
 #include "platform/applescript.h"
+#include "support/helperdaemonclient.h"
 #include "support/supportlink.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QThread>
 #include <QUrl>
 
@@ -30,7 +30,15 @@ ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFo
     : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum)
 {
     qRegisterMetaType<ProductInstaller *>();
-    statusNetworkManager = new QNetworkAccessManager(this);
+    daemonClient = new HelperDaemonClient(url, this);
+    connect(daemonClient, &HelperDaemonClient::installerStarted, this,
+            [this] { Q_EMIT installerStarted(this); });
+    connect(daemonClient, &HelperDaemonClient::installerFinished, this,
+            [this](bool result, const QString &error) {
+                Q_EMIT installerFinished(this, result, error);
+            });
+    connect(daemonClient, &HelperDaemonClient::installationCancelled, this,
+            &ProductInstaller::onDaemonTaskCancelled);
     unpackThread = new QThread(this);
 
     auto *unpacker = new ZipDMGUnpacker;
@@ -122,6 +130,38 @@ void ProductInstaller::postUninstall(ProductInstaller *, bool result, const QStr
         Q_EMIT finished(this, appID);
     else
         Q_EMIT errorOccurred(this, error, false);
+}
+
+void ProductInstaller::launchUninstallerProxy(const QString &productId,
+                                              const QString &installerType,
+                                              const QString &keyPathCode,
+                                              const QString &productInfoPath)
+{
+    operationIsInstall = false;
+    appID = productId;
+    connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postUninstall,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    daemonClient->launchUninstallerProxy(productId, installerType, keyPathCode, productInfoPath);
+}
+
+void ProductInstaller::setHelperDaemonUrl(const QString &baseUrl)
+{
+    daemonClient->setBaseUrl(baseUrl);
+}
+
+void ProductInstaller::checkTaskStatus()
+{
+    daemonClient->checkTaskStatus();
+}
+
+void ProductInstaller::onDaemonTaskCancelled()
+{
+    disconnect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall);
+    Q_EMIT finalizeUnpacker();
+    if (!archivePath.isEmpty())
+        QFile::remove(archivePath);
+    removeUnpackedFiles();
+    Q_EMIT installationCancelled(this);
 }
 
 void ProductInstaller::removeUnpackedFiles()

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class FileDownloader;
-class QNetworkAccessManager;
+class HelperDaemonClient;
 class QThread;
 
 class ProductInstaller : public QObject
@@ -33,6 +33,13 @@ public:
     // installation has ended; the outcome arrives as installerFinished, then finished or
     // errorOccurred.
     void launchInstallerLocally(const QString &target);
+    // Removes a package through the helper daemon. The outcome arrives as finished (with
+    // productId as appID) or errorOccurred; a removal the user cancelled ends in
+    // installationCancelled alone.
+    void launchUninstallerProxy(const QString &productId, const QString &installerType,
+                                const QString &keyPathCode, const QString &productInfoPath);
+    // Tests point the daemon requests at a server of their own.
+    void setHelperDaemonUrl(const QString &baseUrl);
 
     QString downloadUrl() const { return url; }
     QString archiveFilePath() const { return archivePath; }
@@ -57,9 +64,11 @@ private Q_SLOTS:
                               const QStringList &unpackedFiles);
     void postInstall(ProductInstaller *obj, bool result, const QString &error);
     void postUninstall(ProductInstaller *obj, bool result, const QString &error);
+    void checkTaskStatus();
 
 private:
     void removeUnpackedFiles();
+    void onDaemonTaskCancelled();
 
     QString url;
     QString downloadFolder;
@@ -69,10 +78,8 @@ private:
     QString archivePath;
     QString installerPath;
     QStringList unpackedFiles;
-    // The helper daemon's task, for installations and removals through it.
-    QString taskUuid;
-    bool startedPending = false;
     bool operationIsInstall = false;
     QThread *unpackThread = nullptr;
-    QNetworkAccessManager *statusNetworkManager = nullptr;
+    // Requests and polls the helper daemon's tasks; holds the task's identifier.
+    HelperDaemonClient *daemonClient = nullptr;
 };

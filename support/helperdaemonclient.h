@@ -31,6 +31,7 @@ public:
     void setOperationIsInstall(bool install) { m_operationIsInstall = install; }
     bool operationIsInstall() const { return m_operationIsInstall; }
     QString taskUuid() const { return m_taskUuid; }
+    void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
 
 public Q_SLOTS:
     // Sends one status request for the current task.
