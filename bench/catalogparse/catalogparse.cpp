@@ -1,8 +1,9 @@
-// bench_catalogparse [typical|stress] [runs]: times the catalogue parse (without the installed-
-// product detection, which runs system tools) against QJsonDocument::fromJson of the same bytes,
-// in one process, and checks that reading each entry's start once gives the same log and map
-// as the entry-by-product walk. Prints the medians and one line
-// "RESULT <parse s> <fromJson s> <whole parse s>" for bench/run.
+// bench_catalogparse [typical|stress] [runs] [fromjson]: times the catalogue parse (without the
+// installed-product detection, which runs system tools) against QJsonDocument::fromJson of the
+// same bytes, in one process, and checks that reading each entry's start once gives the same log
+// and map as the entry-by-product walk. Prints the medians and one line
+// "RESULT <parse s> <fromJson s> <whole parse s>" for bench/run. With "fromjson" it only reads
+// the catalogue with fromJson once, so that the reference's peak memory can be taken alone.
 #include "products/catalogparser.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,12 @@ int main(int argc, char *argv[])
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (stress ? 9 : 31);
     const int products = stress ? 1000 : 100;
     const QByteArray bytes = catalogue(products, 3);
+    if (argc > 3 && std::strcmp(argv[3], "fromjson") == 0) {
+        // The reference alone, for its peak memory: the same bytes read once by fromJson.
+        const QJsonDocument alone = QJsonDocument::fromJson(bytes);
+        std::printf("fromJson alone: %lld entries\n", static_cast<long long>(alone.array().size()));
+        return alone.isArray() ? 0 : 1;
+    }
 
     std::vector<double> json;
     std::vector<double> ours;

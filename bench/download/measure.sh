@@ -43,3 +43,5 @@ PREPARE="sh -c 'rm -f $download/out/*; sync'" figure \
   "download + verify 1 GiB from nginx vs curl + openssl" "≤ 0.6" -- \
   "$build/bench/download/bench_download_client" "$download_url" "$download/out" "$download_sha" -- \
   bash "$root/bench/download/curl_openssl.sh" "$download/out/curl.bin" "$download_url"
+memory_row "peak memory of a 1 GiB download (ours vs curl + openssl)" 64 \
+  "$figure_ours_kib" "$figure_ref_kib"
