@@ -83,7 +83,15 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
 
     TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;
-    QVERIFY2(server.start(error, websitePort()), qPrintable(error));
+    // Another checkout's run on this machine may hold the port for a while.
+    QElapsedTimer waited;
+    waited.start();
+    bool listening = server.start(error, websitePort());
+    while (!listening && waited.elapsed() < 120000) {
+        QTest::qWait(250);
+        listening = server.start(error, websitePort());
+    }
+    QVERIFY2(listening, qPrintable(error));
     TestHttpServer::Resource catalogue = TestHttpServer::Resource::of(depotCatalogue());
     catalogue.contentType = "application/json";
     server.setResource(cataloguePath, catalogue);
