@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QStringList>
 
+#include <system_error>
+
 namespace {
 
 // Both are filled once per process under their own locks, whichever thread asks first.
@@ -22,9 +24,17 @@ void load(StartupWarmUp::Part part)
 
 } // namespace
 
-StartupWarmUp::StartupWarmUp(Part part) : m_thread(load, part) {}
+StartupWarmUp::StartupWarmUp(Part part)
+{
+    try {
+        m_thread = std::thread(load, part);
+    } catch (const std::system_error &) {
+        // No thread to spare: the first paint loads it, as it would without the warm-up.
+    }
+}
 
 StartupWarmUp::~StartupWarmUp()
 {
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }

@@ -12,7 +12,7 @@ public:
         ImagePlugins, // every image format plugin, which an image reader asks in turn
     };
 
-    // Needs the application object; starts at once.
+    // Needs the application object; starts at once, or not at all when no thread can be made.
     explicit StartupWarmUp(Part part);
     // Waits for the thread, which needs the application object until it ends.
     ~StartupWarmUp();
