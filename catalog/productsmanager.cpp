@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -18,11 +19,26 @@ ProductsManager *productsManager = nullptr;
 namespace {
 // The first request of the process is logged; later ones, retries included, are not.
 std::atomic<bool> g_requestLogged{false};
+
+QMutex g_defaultHostMutex;
+QString g_defaultHostForTesting;
+
+QString defaultWebsiteHost()
+{
+    const QMutexLocker locker(&g_defaultHostMutex);
+    return g_defaultHostForTesting.isEmpty() ? QString::fromUtf8(BuildConfig::websiteHostName)
+                                             : g_defaultHostForTesting;
+}
 } // namespace
 
+void ProductsManager::setDefaultWebsiteHostForTesting(const QString &host)
+{
+    const QMutexLocker locker(&g_defaultHostMutex);
+    g_defaultHostForTesting = host;
+}
+
 ProductsManager::ProductsManager(bool parserMode, QObject *parent)
-    : QObject(parent), parserMode(parserMode),
-      websiteHost(QString::fromUtf8(BuildConfig::websiteHostName)),
+    : QObject(parent), parserMode(parserMode), websiteHost(defaultWebsiteHost()),
       catalogPublicKeyPem(compiledInCatalogKey)
 {
     banner.image = new SelfDownloadingIcon(this);

@@ -37,6 +37,9 @@ public:
     // The web site the catalogue comes from, host and optional ":port"; the build setting
     // unless changed. Set it before the first request.
     void setWebsiteHost(const QString &host) { websiteHost = host; }
+    // Test seam: the web site of every manager constructed afterwards, such as the one the
+    // window makes for itself; empty restores the build setting.
+    static void setDefaultWebsiteHostForTesting(const QString &host);
     QString catalogueUrl() const;
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
     void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }

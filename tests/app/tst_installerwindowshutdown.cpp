@@ -1,7 +1,6 @@
 // The window closed while the catalogue manager is still at work on its thread: the
 // destruction stops the manager and ends the thread without hanging, and nothing the stopped
-// work would have reported arrives. The manager talks to the build's web site address, so
-// the test server takes that port (and the lock of everything else that serves there).
+// work would have reported arrives.
 #include "app/installerwindow.h"
 #include "catalog/productsmanager.h"
 #include "products/toolrunner.h"
@@ -9,8 +8,6 @@
 #include "faketools/faketools.h"
 #include "servers/testhttpserver.h"
 #include "testmain.h"
-
-#include <orlumo/buildconfig.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,12 +32,6 @@ QByteArray depotCatalogue()
            "\"installation_time\": \"60\"}]";
 }
 
-quint16 websitePort()
-{
-    const QString host = QString::fromUtf8(BuildConfig::websiteHostName);
-    return quint16(host.section(QLatin1Char(':'), -1).toUInt());
-}
-
 // Much shorter than the production limit: the tool below never ends by itself.
 constexpr std::chrono::milliseconds toolLimit{1000};
 
@@ -51,7 +42,11 @@ class InstallerWindowShutdownTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init() { previousLimit = toolTimeLimit(); }
-    void cleanup() { setToolTimeLimit(previousLimit); }
+    void cleanup()
+    {
+        setToolTimeLimit(previousLimit);
+        ProductsManager::setDefaultWebsiteHostForTesting(QString());
+    }
 
     void destructionDuringCatalogueWorkDoesNotHang_data();
     void destructionDuringCatalogueWorkDoesNotHang();
@@ -70,8 +65,6 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang_data
 void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
 {
     QFETCH(bool, inParse);
-    if (websitePort() == 0)
-        QSKIP("the build's web site address has no port");
     FakeTools tools;
     QVERIFY(tools.isValid());
     FakeTools::Answer hung;
@@ -83,15 +76,9 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
 
     TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;
-    // Another checkout's run on this machine may hold the port for a while.
-    QElapsedTimer waited;
-    waited.start();
-    bool listening = server.start(error, websitePort());
-    while (!listening && waited.elapsed() < 120000) {
-        QTest::qWait(250);
-        listening = server.start(error, websitePort());
-    }
-    QVERIFY2(listening, qPrintable(error));
+    QVERIFY2(server.start(error), qPrintable(error));
+    ProductsManager::setDefaultWebsiteHostForTesting(
+        QStringLiteral("127.0.0.1:%1").arg(server.port()));
     TestHttpServer::Resource catalogue = TestHttpServer::Resource::of(depotCatalogue());
     catalogue.contentType = "application/json";
     server.setResource(cataloguePath, catalogue);
@@ -123,6 +110,6 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
     QCOMPARE(server.requestCount(cataloguePath), 1);
 }
 
-ORLUMO_TEST_CLASS_WITH_LOCK(InstallerWindowShutdownTest, "demo-depot")
+ORLUMO_TEST_CLASS(InstallerWindowShutdownTest)
 
 #include "tst_installerwindowshutdown.moc"
