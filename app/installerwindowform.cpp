@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#define ORLUMO_GREEN_BUTTON(name)                                                                  \
+// The message boxes' buttons share one shape; the green ones are filled, the others outlined.
+#define ORLUMO_BUTTON_SHAPE(name, borderColor, backgroundColor)                                   \
     "QPushButton#" name " {\n"                                                                     \
     "    border-width: 1px;\n"                                                                     \
     "    border-radius: 14px;\n"                                                                   \
@@ -19,46 +20,30 @@
     "    padding-left: 28px;\n"                                                                    \
     "    padding-right: 28px;\n"                                                                   \
     "    color: #CCFFFFFF;\n"                                                                      \
-    "    border-color: #323232;\n"                                                                 \
-    "    background-color: #CC4fcd7f;\n"                                                           \
+    "    border-color: " borderColor ";\n"                                                         \
+    "    background-color: " backgroundColor ";\n"                                                 \
     "    margin: 1px 4px 1px 4px;\n"                                                               \
-    "}\n"                                                                                          \
+    "}\n"
+
+#define ORLUMO_BUTTON_STATES(name, colorProperty, pressedColor, hoverColor)                       \
     "QPushButton#" name ":pressed {\n"                                                             \
     "    color: #99FFFFFF;\n"                                                                      \
-    "    background-color: #994fcd7f;\n"                                                           \
+    "    " colorProperty ": " pressedColor ";\n"                                                   \
     "}\n"                                                                                          \
     "QPushButton#" name ":hover {\n"                                                               \
     "    color: #FFFFFFFF;\n"                                                                      \
-    "    background-color: #FF4fcd7f;\n"                                                           \
+    "    " colorProperty ": " hoverColor ";\n"                                                     \
     "    border-radius: 15px;\n"                                                                   \
     "    margin: 0px;\n"                                                                           \
     "}\n"
 
+#define ORLUMO_GREEN_BUTTON(name)                                                                  \
+    ORLUMO_BUTTON_SHAPE(name, "#323232", "#CC4fcd7f")                                              \
+    ORLUMO_BUTTON_STATES(name, "background-color", "#994fcd7f", "#FF4fcd7f")
+
 #define ORLUMO_OUTLINED_BUTTON(name)                                                               \
-    "QPushButton#" name " {\n"                                                                     \
-    "    border-width: 1px;\n"                                                                     \
-    "    border-radius: 14px;\n"                                                                   \
-    "    border-style: inset;\n"                                                                   \
-    "    min-height: 22px;\n"                                                                      \
-    "    padding-top: 2px;\n"                                                                      \
-    "    padding-bottom: 2px;\n"                                                                   \
-    "    padding-left: 28px;\n"                                                                    \
-    "    padding-right: 28px;\n"                                                                   \
-    "    color: #CCFFFFFF;\n"                                                                      \
-    "    border-color: #CCFFFFFF;\n"                                                               \
-    "    background-color: #00000000;\n"                                                           \
-    "    margin: 1px 4px 1px 4px;\n"                                                               \
-    "}\n"                                                                                          \
-    "QPushButton#" name ":pressed {\n"                                                             \
-    "    color: #99FFFFFF;\n"                                                                      \
-    "    border-color: #99FFFFFF;\n"                                                               \
-    "}\n"                                                                                          \
-    "QPushButton#" name ":hover {\n"                                                               \
-    "    color: #FFFFFFFF;\n"                                                                      \
-    "    border-color: #FFFFFFFF;\n"                                                               \
-    "    border-radius: 15px;\n"                                                                   \
-    "    margin: 0px;\n"                                                                           \
-    "}\n"
+    ORLUMO_BUTTON_SHAPE(name, "#CCFFFFFF", "#00000000")                                            \
+    ORLUMO_BUTTON_STATES(name, "border-color", "#99FFFFFF", "#FFFFFFFF")
 
 const char installerWindowStyleSheet[] =
     "QWidget {\n"
@@ -71,6 +56,8 @@ const char installerWindowStyleSheet[] =
 
 #undef ORLUMO_GREEN_BUTTON
 #undef ORLUMO_OUTLINED_BUTTON
+#undef ORLUMO_BUTTON_STATES
+#undef ORLUMO_BUTTON_SHAPE
 
 namespace {
 
