@@ -20,7 +20,6 @@ public:
     explicit InstallerWindow(QWidget *parent = nullptr);
     ~InstallerWindow() override;
 
-    bool isSilent() const { return silent; }
     // "-silent" in any letter case, as a whole argument.
     static bool isSilentOption(const QString &argument);
     // The progress bar's value, in thousandths, for a transfer; never below 30.

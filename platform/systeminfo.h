@@ -9,7 +9,6 @@ namespace platform {
 // The launcher's application bundle: the nearest folder above the executable whose name ends
 // in ".app"; without one, the executable's own path.
 QString applicationBundlePath();
-QString bundlePathForExecutable(const QString &executablePath);
 
 // The operating system's human-readable version text, as the system reports it.
 QString osVersionString();

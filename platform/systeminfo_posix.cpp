@@ -12,8 +12,8 @@ namespace platform {
 namespace {
 std::mutex g_versionMutex;
 QVersionNumber g_versionOverride;
-} // namespace
 
+// The nearest folder above the executable whose name ends in ".app", else the executable.
 QString bundlePathForExecutable(const QString &executablePath)
 {
     QString folder = QFileInfo(executablePath).absolutePath();
@@ -25,6 +25,7 @@ QString bundlePathForExecutable(const QString &executablePath)
     }
     return executablePath;
 }
+} // namespace
 
 QString applicationBundlePath()
 {
