@@ -4,6 +4,9 @@
 # load the font configuration, which the empty window never does; the "linked" programs are the
 # same two windows loading every library the launcher links, without using any. Each run is
 # short, so there are ten times as many.
+# The figures before this one leave gigabytes of dirty pages; their writing back would fall
+# into these short runs.
+sync
 startup_figure() {
   FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure "$1" "$2" -- \
     "$build/bench/startup/bench_startup_$3" -- "$build/bench/startup/bench_startup_$4"
