@@ -9,7 +9,7 @@
 #include <QWidget>
 
 // The message boxes' buttons share one shape; the green ones are filled, the others outlined.
-#define ORLUMO_BUTTON_SHAPE(name, borderColor, backgroundColor)                                   \
+#define ORLUMO_BUTTON_SHAPE(name, borderColor, backgroundColor)                                    \
     "QPushButton#" name " {\n"                                                                     \
     "    border-width: 1px;\n"                                                                     \
     "    border-radius: 14px;\n"                                                                   \
@@ -25,7 +25,7 @@
     "    margin: 1px 4px 1px 4px;\n"                                                               \
     "}\n"
 
-#define ORLUMO_BUTTON_STATES(name, colorProperty, pressedColor, hoverColor)                       \
+#define ORLUMO_BUTTON_STATES(name, colorProperty, pressedColor, hoverColor)                        \
     "QPushButton#" name ":pressed {\n"                                                             \
     "    color: #99FFFFFF;\n"                                                                      \
     "    " colorProperty ": " pressedColor ";\n"                                                   \

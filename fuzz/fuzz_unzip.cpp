@@ -52,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)unzipper.extractAll(target, files, error);
     unzipper.close();
 
-    QStringList top = QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                     | QDir::NoDotAndDotDot);
+    QStringList top =
+        QDir(sandbox.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     top.sort();
-    if (top != QStringList({"Orlumo-target", "input.zip", "neighbour"}) || entriesBelow(neighbour) != 1)
+    if (top != QStringList({"Orlumo-target", "input.zip", "neighbour"}) ||
+        entriesBelow(neighbour) != 1)
         abort(); // something was written outside the target folder
     return 0;
 }

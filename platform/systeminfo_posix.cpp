@@ -17,7 +17,7 @@ QVersionNumber g_versionOverride;
 QString bundlePathForExecutable(const QString &executablePath)
 {
     QString folder = QFileInfo(executablePath).absolutePath();
-    for (QDir dir(folder);; ) {
+    for (QDir dir(folder);;) {
         if (dir.dirName().endsWith(QLatin1String(".app")))
             return dir.absolutePath();
         if (!dir.cdUp())

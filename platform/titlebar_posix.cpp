@@ -10,7 +10,7 @@ void applyDarkTitleBar(QWidget *widget, bool hideExtraButtons)
         return;
     Qt::WindowFlags flags = widget->windowFlags();
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-               | Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint);
+    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+               Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint);
     widget->setWindowFlags(flags);
 }

@@ -151,8 +151,8 @@ void initLogFile(const QString &folderName, const QString &fileName)
     // The start form creates the file, so a missing log starts out empty.
     trimLogFile(g_logFilePath, LogTrimForm::AtStart);
     qInstallMessageHandler(logMessageHandler);
-    qDebug() << "\n\n" << folderName << " starts at " << QDateTime::currentDateTime().toString()
-             << "\n";
+    qDebug() << "\n\n"
+             << folderName << " starts at " << QDateTime::currentDateTime().toString() << "\n";
 }
 
 void logMessageHandler(QtMsgType, const QMessageLogContext &, const QString &message)

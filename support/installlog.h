@@ -12,7 +12,8 @@ namespace InstallLog {
 // Bytes a log may keep; a longer file is cut to its last whole lines.
 inline constexpr qint64 maxLogSize = 10 * 1024 * 1024;
 // Where LogLine writes while initLogFile has not run yet.
-inline constexpr char fallbackLogPath[] = "/Library/Application Support/Orlumo/Orlumo Depot/helper.log";
+inline constexpr char fallbackLogPath[] =
+    "/Library/Application Support/Orlumo/Orlumo Depot/helper.log";
 } // namespace InstallLog
 
 // When a trim runs: at program start (also creates a missing file), or at the first LogLine.
@@ -48,8 +49,7 @@ public:
     LogLine &operator=(const LogLine &) = delete;
     ~LogLine();
 
-    template<typename T>
-    LogLine &operator<<(const T &value)
+    template <typename T> LogLine &operator<<(const T &value)
     {
         m_text << value;
         return *this;

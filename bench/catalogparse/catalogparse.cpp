@@ -52,8 +52,8 @@ QJsonObject entry(int p, int v, bool suite)
         {"download_url_set",
          QJsonArray{QStringLiteral("https://<dl_md_val:meta.cdn>/%1/%2.zip").arg(p).arg(version),
                     QStringLiteral("https://mirror.orlumo.example/%1/%2.zip").arg(p).arg(version)}},
-        {"checksum_set", QJsonArray{QString(64, QLatin1Char('a' + p % 6)),
-                                    QString(64, QLatin1Char('a' + p % 6))}},
+        {"checksum_set",
+         QJsonArray{QString(64, QLatin1Char('a' + p % 6)), QString(64, QLatin1Char('a' + p % 6))}},
         {"installer_type", "pkg"},
         {"key_path_code", "Contents/Info.plist"},
         {"installation_time", QString::number(20 + p % 40)},
@@ -65,10 +65,11 @@ QJsonObject entry(int p, int v, bool suite)
         {"install_commands", QJsonArray{"/usr/bin/true", "echo <dl_md_val:meta.channel>"}},
         {"install_signature_base64", QString(344, QLatin1Char('Q'))},
         {"host_info_set",
-         QJsonArray{QJsonObject{{"host-description", "Standalone application"},
-                                {"purchase-url", QStringLiteral("https://orlumo.example/buy/%1").arg(p)},
-                                {"download-event-url", "https://orlumo.example/event"},
-                                {"host-icon-set", QJsonArray{QJsonObject{{"4k", iconUrl(p, "host")}}}}}}},
+         QJsonArray{
+             QJsonObject{{"host-description", "Standalone application"},
+                         {"purchase-url", QStringLiteral("https://orlumo.example/buy/%1").arg(p)},
+                         {"download-event-url", "https://orlumo.example/event"},
+                         {"host-icon-set", QJsonArray{QJsonObject{{"4k", iconUrl(p, "host")}}}}}}},
         {"description", QStringLiteral("A product of the Orlumo catalogue, number %1.").arg(p)},
         {"product_url", QStringLiteral("https://orlumo.example/products/%1").arg(p)},
         {"helpcenter_url", "https://help.orlumo.example"},
@@ -76,11 +77,12 @@ QJsonObject entry(int p, int v, bool suite)
         {"depot_splash_message", "<dl_md_val:title> is ready"},
         {"depot_splash_image", QJsonObject{{"4k", iconUrl(p, "splash")}}},
         {"icon", QJsonObject{{"4k", iconUrl(p, "icon")}, {"4k-dark", iconUrl(p, "dark")}}},
-        {"onboarding", QJsonArray{QJsonObject{
-                           {"title", "Welcome"},
-                           {"host_thumb", iconUrl(p, "thumb")},
-                           {"steps", QJsonArray{QJsonObject{{"step_title", "Install"},
-                                                            {"step_image", iconUrl(p, "step")}}}}}}},
+        {"onboarding",
+         QJsonArray{
+             QJsonObject{{"title", "Welcome"},
+                         {"host_thumb", iconUrl(p, "thumb")},
+                         {"steps", QJsonArray{QJsonObject{{"step_title", "Install"},
+                                                          {"step_image", iconUrl(p, "step")}}}}}}},
     };
     if (suite)
         e.insert("depot_tags", QJsonArray{"orl-suite", "install-with-ui"});

@@ -13,7 +13,10 @@
 class ExitWhenExposed : public QObject
 {
 public:
-    explicit ExitWhenExposed(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    explicit ExitWhenExposed(QWidget *widget) : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -66,7 +66,8 @@ Run runLauncher(const QString &root, const QStringList &arguments, CrashClient c
     if (!process.waitForStarted())
         return run;
 
-    const QString logPath = run.home + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";
+    const QString logPath =
+        run.home + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";
     QElapsedTimer timer;
     timer.start();
     while (!(run.finished = process.waitForFinished(50)) && timer.elapsed() < 20000) {
@@ -122,7 +123,8 @@ void LauncherEntryTest::options_data()
     // Without a crash client the test event is never delivered: status 1.
     QTest::newRow("--sentry-test") << QStringList{"--sentry-test"} << true << 1;
     QTest::newRow("--SENTRY-TEST opens the window") << QStringList{"--SENTRY-TEST"} << false << 0;
-    QTest::newRow("--sentry-test=1 opens the window") << QStringList{"--sentry-test=1"} << false << 0;
+    QTest::newRow("--sentry-test=1 opens the window")
+        << QStringList{"--sentry-test=1"} << false << 0;
     QTest::newRow("--sentry-tests opens the window") << QStringList{"--sentry-tests"} << false << 0;
     QTest::newRow("--sentry-test after other words")
         << QStringList{"-silent", "x", "--sentry-test"} << true << 1;
@@ -130,7 +132,8 @@ void LauncherEntryTest::options_data()
         << QStringList{"--sentry-test-crash", "--sentry-test"} << true << 1;
     QTest::newRow("--Sentry-Test-Crash opens the window")
         << QStringList{"--Sentry-Test-Crash"} << false << 0;
-    QTest::newRow("unknown argument opens the window") << QStringList{"--frobnicate=1"} << false << 0;
+    QTest::newRow("unknown argument opens the window")
+        << QStringList{"--frobnicate=1"} << false << 0;
 }
 
 void LauncherEntryTest::options()
@@ -162,7 +165,8 @@ void LauncherEntryTest::crashClientCallsInOrder()
     QCOMPARE(run.exitCode, 0);
 
     const QString database = crashReportFolder(run.home);
-    const QString handler = QFileInfo(TestUtil::launcherPath()).absolutePath() + "/crashpad_handler";
+    const QString handler =
+        QFileInfo(TestUtil::launcherPath()).absolutePath() + "/crashpad_handler";
     const QByteArray machineId = QSysInfo::machineUniqueId();
     const QStringList expected = {
         "sentry_options_new",
@@ -206,8 +210,9 @@ void LauncherEntryTest::testEventFollowsFlush()
     QFETCH(QString, flushResult);
     QFETCH(int, exitCode);
     QTemporaryDir root;
-    const Run run = runLauncher(root.path(), {"--sentry-test", "--sentry-test-crash"},
-                                CrashClient::Present, {"ORLUMO_CRASH_STANDIN_FLUSH=" + flushResult});
+    const Run run =
+        runLauncher(root.path(), {"--sentry-test", "--sentry-test-crash"}, CrashClient::Present,
+                    {"ORLUMO_CRASH_STANDIN_FLUSH=" + flushResult});
     QVERIFY(run.finished);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, exitCode);

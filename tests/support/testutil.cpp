@@ -44,8 +44,8 @@ bool writeFile(const QString &path, const QByteArray &data)
 
 QStringList logMessages(const QString &path)
 {
-    static const QRegularExpression stamp(
-        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:"));
+    static const QRegularExpression stamp(QStringLiteral(
+        "^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:"));
     QStringList lines = QString::fromUtf8(readFile(path)).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

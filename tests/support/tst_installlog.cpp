@@ -15,8 +15,8 @@
 
 namespace {
 
-const QRegularExpression stampPattern(
-    QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:$"));
+const QRegularExpression stampPattern(QStringLiteral(
+    "^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}:$"));
 
 // The file split into lines, each line's ctime stamp checked and cut off where it has one.
 QStringList linesWithoutStamps(const QByteArray &content, int *stamped)
@@ -68,7 +68,8 @@ void InstallLogTest::initTestCase()
 
 void InstallLogTest::bannerAndLineFormat()
 {
-    qDebug() << "Sentry test event delivered:" << "true";
+    qDebug() << "Sentry test event delivered:"
+             << "true";
     qWarning("warning text");
     qDebug("first\nsecond");
     qDebug().noquote() << QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c");
@@ -107,7 +108,8 @@ void InstallLogTest::concurrentWritersKeepWholeLines()
         workers.push_back(QThread::create([t] {
             for (int i = 0; i < perThread; ++i) {
                 if (i % 2)
-                    qDebug().noquote() << QString("writer %1 line %2 %3").arg(t).arg(i).arg(QString(200, 'x'));
+                    qDebug().noquote()
+                        << QString("writer %1 line %2 %3").arg(t).arg(i).arg(QString(200, 'x'));
                 else
                     LogLine() << "writer " << t << " line " << i << " " << std::string(200, 'x');
             }

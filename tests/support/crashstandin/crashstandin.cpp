@@ -18,7 +18,8 @@ union Value {
     std::uint64_t bits;
     double number;
 };
-struct Uuid {
+struct Uuid
+{
     char bytes[16];
 };
 struct Options
@@ -149,8 +150,8 @@ void sentry_set_user(Value)
 
 Value sentry_value_new_message_event(int level, const char *logger, const char *text)
 {
-    record("sentry_value_new_message_event " + std::to_string(level) + " " + str(logger) + " "
-           + str(text));
+    record("sentry_value_new_message_event " + std::to_string(level) + " " + str(logger) + " " +
+           str(text));
     return makeValue(3);
 }
 

@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
             const std::string padding(300, 'p');
             for (int i = 0; i < lines; ++i) {
                 if (i % 2)
-                    qDebug().noquote() << QStringLiteral("qt %1 %2 ").arg(t).arg(i) + QString::fromStdString(padding);
+                    qDebug().noquote() << QStringLiteral("qt %1 %2 ").arg(t).arg(i) +
+                                              QString::fromStdString(padding);
                 else
                     LogLine() << "raw " << t << " " << i << " " << padding;
             }
