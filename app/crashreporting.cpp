@@ -101,6 +101,7 @@ void initCrashReporting()
     if (g_client.init(options) != 0)
         return;
     g_crashReportingActive.store(true, std::memory_order_release);
+    setLogMessageObserver(addCrashReportBreadcrumb);
 
     const QByteArray userId = QSysInfo::machineUniqueId();
     ClientValue user = g_client.valueNewObject();
@@ -126,6 +127,8 @@ void addCrashReportBreadcrumb(const QString &message)
 
 void closeCrashReporting()
 {
-    if (g_crashReportingActive.exchange(false))
+    if (g_crashReportingActive.exchange(false)) {
+        setLogMessageObserver(nullptr);
         g_client.close();
+    }
 }

@@ -1,6 +1,6 @@
 #include "catalog/catalogdigest.h"
 
-#include "install/sha256.h"
+#include "support/sha256.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "catalog/productsmanager.h"
 
 #include "catalog/localmetadata.h"
-#include "catalog/selfdownloadingicon.h"
-#include "install/tlstrust.h"
+#include "net/selfdownloadingicon.h"
+#include "net/tlstrust.h"
 #include "support/supportlink.h"
 
 #include <orlumo/buildconfig.h>

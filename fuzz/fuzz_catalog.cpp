@@ -2,7 +2,7 @@
 // answer: JSON first, then the passes without the installed-product detection (which runs the
 // system tools). Images are registered but never fetched. The first byte picks the parser mode.
 // The parse runs twice, reading entry heads once and entry by entry, which must agree.
-#include "catalog/selfdownloadingasset.h"
+#include "net/selfdownloadingasset.h"
 #include "products/catalogparser.h"
 #include "products/versionnumbers.h"
 

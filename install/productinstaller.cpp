@@ -1,11 +1,11 @@
 #include "install/productinstaller.h"
 
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 #include "install/fileremoval.h"
 #include "install/privilegedinstallscript.h"
 #include "install/zipdmgunpacker.h"
 #include "platform/applescript.h"
-#include "support/helperdaemonclient.h"
+#include "install/helperdaemonclient.h"
 #include "support/supportlink.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "products/catalogparser.h"
 
-#include "catalog/selfdownloadingicon.h"
+#include "net/selfdownloadingicon.h"
 #include "products/catalogvalues.h"
 #include "products/installeddetection.h"
 #include "products/productrecordparser.h"

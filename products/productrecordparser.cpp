@@ -1,6 +1,6 @@
 #include "products/productrecordparser.h"
 
-#include "catalog/selfdownloadingicon.h"
+#include "net/selfdownloadingicon.h"
 #include "products/catalogvalues.h"
 #include "products/installeddetection.h"
 

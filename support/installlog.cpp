@@ -1,12 +1,11 @@
 #include "support/installlog.h"
 
-#include "app/crashreporting.h"
-
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +24,8 @@ std::string g_logFilePath;
 // Serialises the appends of both writers, so lines from several threads never interleave.
 std::mutex g_appendMutex;
 std::once_flag g_firstLogLineTrim;
-thread_local bool t_inBreadcrumb = false;
+std::atomic<LogMessageObserver> g_observer{nullptr};
+thread_local bool t_inObserver = false;
 
 std::string homeFolder()
 {
@@ -157,13 +157,19 @@ void initLogFile(const QString &folderName, const QString &fileName)
 
 void logMessageHandler(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    // The crash client may itself write a Qt message while it records the breadcrumb.
-    if (!t_inBreadcrumb) {
-        t_inBreadcrumb = true;
-        addCrashReportBreadcrumb(message);
-        t_inBreadcrumb = false;
+    // The observer (the crash client) may itself write a Qt message while it runs.
+    if (const LogMessageObserver observer = g_observer.load(std::memory_order_acquire);
+        observer && !t_inObserver) {
+        t_inObserver = true;
+        observer(message);
+        t_inObserver = false;
     }
     appendStampedLine(g_logFilePath, message.toStdString());
+}
+
+void setLogMessageObserver(LogMessageObserver observer)
+{
+    g_observer.store(observer, std::memory_order_release);
 }
 
 LogLine::~LogLine()

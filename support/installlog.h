@@ -36,6 +36,13 @@ void trimLogFile(const std::string &path, LogTrimForm form);
 // Qt message handler: one stamped line per message, whatever its type.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
+// Who else hears of every Qt message the handler writes (crash reporting keeps them as
+// breadcrumbs), called on the writing thread before the line is appended. One at a time;
+// nullptr removes it. A message the observer itself writes while it runs is logged, but not
+// handed to it again.
+using LogMessageObserver = void (*)(const QString &message);
+void setLogMessageObserver(LogMessageObserver observer);
+
 // The line prefix of both writers: ctime()'s rendering of now, without its line feed, and ':'.
 std::string logTimeStamp();
 

@@ -1,6 +1,6 @@
 // One download as the launcher makes it: file mode with SHA-256 verification.
 // Usage: bench_download_client URL FOLDER SHA256. Exits 0 when the file is complete and verified.
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // bench_verify FILE: prints the file's SHA-256 the way the downloader verifies a finished file.
-#include "install/sha256.h"
+#include "support/sha256.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // packages nobody can verify.
 #include "install/productinstaller.h"
 
-#include "install/sha256.h"
+#include "support/sha256.h"
 #include "platform/applescript.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"

@@ -4,7 +4,7 @@
 #include "messagecapture.h"
 #include "testhttpserver.h"
 
-#include "catalog/selfdownloadingicon.h"
+#include "net/selfdownloadingicon.h"
 #include "products/catalogparser.h"
 #include "products/productrecordparser.h"
 #include "products/versionnumbers.h"

@@ -3,7 +3,7 @@
 // transfer time-out.
 #pragma once
 
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "testmain.h"
 #include "testutil.h"
 
-#include "support/helperdaemonclient.h"
+#include "install/helperdaemonclient.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 

@@ -1,4 +1,4 @@
-#include "install/sha256.h"
+#include "support/sha256.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 // A downloadable image: the catalogue's product icons and banner.
 #pragma once
 
-#include "catalog/selfdownloadingasset.h"
+#include "net/selfdownloadingasset.h"
 
 #include <QIcon>
 

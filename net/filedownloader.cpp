@@ -1,7 +1,7 @@
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 
-#include "install/threadnetworkmanager.h"
-#include "install/tlstrust.h"
+#include "net/threadnetworkmanager.h"
+#include "net/tlstrust.h"
 
 #include <orlumo/buildconfig.h>
 

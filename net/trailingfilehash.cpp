@@ -1,6 +1,6 @@
-#include "install/trailingfilehash.h"
+#include "net/trailingfilehash.h"
 
-#include "install/sha256.h"
+#include "support/sha256.h"
 
 #include <QFile>
 #include <QMetaObject>

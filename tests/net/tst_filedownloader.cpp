@@ -1,7 +1,7 @@
 // The resumable downloader against the scriptable server: whole transfers, resumption with its
 // three answers, verification, errors, cancel and servers that misbehave.
 #include "downloadrun.h"
-#include "install/sha256.h"
+#include "support/sha256.h"
 #include "messagecapture.h"
 #include "testhttpserver.h"
 #include "testmain.h"

@@ -1,7 +1,7 @@
 // HTTPS trust: the build's extra CA is trusted beside the system's roots, and a certificate
 // nobody vouches for is refused every time, never ignored.
 #include "downloadrun.h"
-#include "install/tlstrust.h"
+#include "net/tlstrust.h"
 #include "messagecapture.h"
 #include "testhttpserver.h"
 #include "testmain.h"

@@ -9,7 +9,7 @@
 // finished, errorOccurred and the progress signals.
 #pragma once
 
-#include "install/trailingfilehash.h"
+#include "net/trailingfilehash.h"
 
 #include <QByteArray>
 #include <QList>

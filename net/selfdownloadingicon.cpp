@@ -1,4 +1,4 @@
-#include "catalog/selfdownloadingicon.h"
+#include "net/selfdownloadingicon.h"
 
 #include <QDebug>
 #include <QImage>

@@ -1,5 +1,5 @@
 // The downloadable icons and their process-wide registry, against the scriptable server.
-#include "catalog/selfdownloadingicon.h"
+#include "net/selfdownloadingicon.h"
 #include "messagecapture.h"
 #include "testhttpserver.h"
 #include "testmain.h"

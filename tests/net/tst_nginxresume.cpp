@@ -1,7 +1,7 @@
 // The real-server check: a transfer from Debian's nginx that is cut off part-way resumes with
 // Range and If-Range and ends with the right file, or starts over when the file changed.
 #include "downloadrun.h"
-#include "install/sha256.h"
+#include "support/sha256.h"
 #include "messagecapture.h"
 #include "nginxserver.h"
 #include "testmain.h"

@@ -1,5 +1,5 @@
 // Start operations that fail at once: nothing is sent and no signal follows.
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 #include "testmain.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "install/tlstrust.h"
+#include "net/tlstrust.h"
 
 #include <orlumo/buildconfig.h>
 

@@ -2,7 +2,7 @@
 // without an expected digest. Whatever happens, a download ends with exactly one signal, a file
 // reported finished is whole (and has the digest), and cancel leaves nothing on disk.
 #include "downloadrun.h"
-#include "install/sha256.h"
+#include "support/sha256.h"
 #include "testhttpserver.h"
 #include "testmain.h"
 #include "testutil.h"

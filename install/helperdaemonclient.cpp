@@ -1,4 +1,4 @@
-#include "support/helperdaemonclient.h"
+#include "install/helperdaemonclient.h"
 
 #include "support/supportlink.h"
 

@@ -1,4 +1,4 @@
-#include "install/threadnetworkmanager.h"
+#include "net/threadnetworkmanager.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

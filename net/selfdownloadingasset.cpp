@@ -1,6 +1,6 @@
-#include "catalog/selfdownloadingasset.h"
+#include "net/selfdownloadingasset.h"
 
-#include "install/filedownloader.h"
+#include "net/filedownloader.h"
 
 #include <QDebug>
 #include <QMap>
