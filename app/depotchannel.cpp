@@ -22,8 +22,6 @@ using namespace DepotChannel;
 
 namespace {
 
-const QString dialogTitle = QStringLiteral("Orlumo Depot Launcher");
-
 void setStatus(QWidget *window, const QString &text)
 {
     if (auto *label = window->findChild<QLabel *>(QStringLiteral("labelStatus")))
@@ -59,7 +57,7 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
         if (!isDepotRunning(pid))
             return true;
         const auto answer = StyledMessageBox::showWarning(
-            window, dialogTitle,
+            window, QString::fromLatin1(dialogTitle),
             QStringLiteral("Orlumo Depot is running and has to be closed before it can be "
                            "updated.\n\nQuit Orlumo Depot, then click TRY AGAIN."),
             {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD")},
@@ -120,7 +118,7 @@ bool ensureDepotClosed(QWidget *window)
     if (result == QLatin1String("declined")) {
         qDebug() << "The user kept Orlumo Depot open, not installing";
         StyledMessageBox::showInformation(
-            window, dialogTitle,
+            window, QString::fromLatin1(dialogTitle),
             QStringLiteral("Orlumo Depot was not updated, because it stays open to finish a "
                            "download.\n\nRun the Orlumo Depot Launcher again when the download "
                            "is complete."),

@@ -10,9 +10,6 @@ class InstallerWindowForm;
 class ProductInstaller;
 class QThread;
 
-// The title of every box the installer flow shows.
-inline constexpr char dialogTitle[] = "Orlumo Depot Launcher";
-
 class InstallerWindow : public QMainWindow
 {
     Q_OBJECT

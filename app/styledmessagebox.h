@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+// The title of every box the launcher shows.
+inline constexpr char dialogTitle[] = "Orlumo Depot Launcher";
+
 // One button of a box. An empty caption keeps the standard text and name; an empty name
 // makes the caption the object name, which selects the look ("LOAD", "CLOSE": green filled;
 // "NO", "CANCEL": outlined).

@@ -152,7 +152,7 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
     if (json.isNull()) {
         qDebug() << "Received unsupported data, " << parseError.errorString();
         busy.exchange(false);
-        Q_EMIT errorOccurred(QStringLiteral("Unexpected server response.<br>") + supportLink(),
+        Q_EMIT errorOccurred(unexpectedServerResponseText(),
                              false);
         return;
     }

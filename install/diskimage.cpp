@@ -32,11 +32,6 @@ std::string toolPath(const char *macPath)
     return platform::systemToolPath(QString::fromUtf8(macPath)).toStdString();
 }
 
-std::string unexpectedError()
-{
-    return "Unexpected error.<br>" + supportLink().toStdString();
-}
-
 bool isInstallerItem(const std::string &name)
 {
     const std::size_t dot = name.rfind('.');
@@ -83,7 +78,7 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
     const ToolResult result =
         runToolWithTimeout(toolPath(hdiutilPath), arguments, g_attachTimeout.load());
     if (!result.launched) {
-        error = unexpectedError();
+        error = unexpectedErrorText().toStdString();
         return false;
     }
     if (result.timedOut) {
@@ -114,7 +109,7 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
         if (!mkdtemp(pattern.data())) {
             LogLine() << "Failed to create a mount point under " << mountFolder << ", errno "
                       << errno;
-            error = unexpectedError();
+            error = unexpectedErrorText().toStdString();
             return false;
         }
         created = pattern;
@@ -128,7 +123,7 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
     const ToolResult result =
         runToolWithTimeout(toolPath(diskutilPath), arguments, g_attachTimeout.load());
     if (!result.launched) {
-        error = unexpectedError();
+        error = unexpectedErrorText().toStdString();
     } else if (result.timedOut) {
         error = "Unexpected error, timed out mounting " + imagePath;
     } else if (result.exitStatus != 0) {

@@ -29,11 +29,6 @@ QNetworkRequest daemonRequest(const QUrl &url)
     return request;
 }
 
-QString transportFailureText()
-{
-    return QStringLiteral("Unexpected error.<br>") + supportLink();
-}
-
 } // namespace
 
 QString helperDaemonQueryValue(const QString &value)
@@ -109,7 +104,7 @@ void HelperDaemonClient::onUninstallReply(QNetworkReply *reply)
         if (daemonLooksAbsent(reply->error()))
             qDebug() << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
                         "to restart";
-        Q_EMIT installerFinished(false, transportFailureText());
+        Q_EMIT installerFinished(false, unexpectedErrorText());
         return;
     }
     m_taskUuid = QString::fromUtf8(reply->readAll());
@@ -137,7 +132,7 @@ void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
         qDebug() << "check_status request failed " << reply->errorString();
         if (daemonLooksAbsent(reply->error()))
             qDebug() << "checkTaskStatus, Most likely daemon helper is not running, try to restart";
-        Q_EMIT installerFinished(false, transportFailureText());
+        Q_EMIT installerFinished(false, unexpectedErrorText());
         return;
     }
 

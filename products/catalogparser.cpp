@@ -320,7 +320,7 @@ bool parseORL(const QJsonDocument &document, CatalogMap &parsedProducts,
     const QJsonArray entries = document.array();
     if (entries.isEmpty()) {
         qDebug() << "ProductsManager::parseORL failed, " << document;
-        error = QStringLiteral("Unexpected server response.<br>") + supportLink();
+        error = unexpectedServerResponseText();
         return false;
     }
     Parse(entries, parsedProducts, context).run();

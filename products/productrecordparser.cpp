@@ -98,72 +98,95 @@ void logMissingTitle(const EntryHead &head)
     qDebug() << "Missing title for product " << head.title;
 }
 
-bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
-                     bool lenient, ProductRecord &record)
-{
-    const QString &key = head.key;
-    const bool suite = head.isSuite;
-    // Most messages are for suite entries that users see.
-    const bool tell = suite && !head.hidden;
-    record.isSuite = suite;
-    record.title = head.title;
+namespace {
 
-    for (const QJsonValue &url : arrayOf(entry, "download_url_set"))
-        record.downloads.append({expandMetadataValues(entry, url.toString()), QString()});
-    const QJsonArray checksums = arrayOf(entry, "checksum_set");
+// What every step of one record's parse reads: the entry and who it is for.
+struct RecordSource
+{
+    const QJsonObject &entry;
+    const QString &key;
+    bool suite;
+    // Most messages are for suite entries that users see.
+    bool tell;
+    bool lenient;
+
+    QString read(const char *name) const
+    {
+        return readExpanded(entry, entry, QString::fromLatin1(name));
+    }
+};
+
+// The download sources with their checksums; false when a suite entry has none.
+bool readDownloads(const RecordSource &source, ProductRecord &record)
+{
+    for (const QJsonValue &url : arrayOf(source.entry, "download_url_set"))
+        record.downloads.append({expandMetadataValues(source.entry, url.toString()), QString()});
+    const QJsonArray checksums = arrayOf(source.entry, "checksum_set");
     if (!checksums.isEmpty()) {
         if (checksums.size() == record.downloads.size()) {
             for (qsizetype i = 0; i < checksums.size(); ++i)
                 record.downloads[i].sha256 =
-                    expandMetadataValues(entry, checksums.at(i).toString()).trimmed();
+                    expandMetadataValues(source.entry, checksums.at(i).toString()).trimmed();
         } else {
             qDebug() << "checksum_set length" << checksums.size()
                      << "does not match download_url_set length" << record.downloads.size()
-                     << "for product" << key << "-- checksum verification disabled";
+                     << "for product" << source.key << "-- checksum verification disabled";
         }
     }
-    if (record.downloads.isEmpty() && suite) {
-        qDebug() << "Missing downloads for product " << key;
-        if (!lenient)
-            return false;
+    if (record.downloads.isEmpty() && source.suite) {
+        qDebug() << "Missing downloads for product " << source.key;
+        return source.lenient;
     }
+    return true;
+}
 
-    record.version = readExpanded(entry, entry, QStringLiteral("version"));
+// The version, how it compares and its year names; false when it is missing.
+bool readVersion(const RecordSource &source, ProductRecord &record)
+{
+    record.version = source.read("version");
     if (record.version.isEmpty()) {
-        if (suite)
-            qDebug() << "Missing version for product " << key << ", " << record.title;
-        if (!lenient)
+        if (source.suite)
+            qDebug() << "Missing version for product " << source.key << ", " << record.title;
+        if (!source.lenient)
             return false;
     }
-    const QString titleVersion = QStringLiteral("%1 v.%2").arg(record.title, record.version);
-    record.versionComparison = readExpanded(entry, entry, QStringLiteral("version_comparison"));
+    record.versionComparison = source.read("version_comparison");
     if (record.versionComparison.isEmpty())
         record.versionComparison = QStringLiteral("generic");
-    for (const QJsonValue &value : arrayOf(entry, "version_year_map")) {
+    for (const QJsonValue &value : arrayOf(source.entry, "version_year_map")) {
         const QJsonObject year = value.toObject();
         record.versionYearMap.insert(year.value(QLatin1String("version")).toString(),
                                      year.value(QLatin1String("year")).toString());
     }
+    return true;
+}
 
-    record.upgradeTopic = readExpanded(entry, entry, QStringLiteral("upgrade_topic"));
+// The upgrade topic (required) and what describes the installed item; false without a topic.
+bool readInstalledItem(const RecordSource &source, const QString &titleVersion,
+                       ProductRecord &record)
+{
+    record.upgradeTopic = source.read("upgrade_topic");
     if (record.upgradeTopic.isEmpty()) {
         qDebug() << "Missing upgrade_topic for product " << titleVersion;
         return false;
     }
-    record.isAppBundle = readExpanded(entry, entry, QStringLiteral("packagelocator")) ==
-                         QLatin1String("macos-app-bundle");
+    record.isAppBundle = source.read("packagelocator") == QLatin1String("macos-app-bundle");
     if (record.isAppBundle && !record.version.isEmpty())
         record.upgradeTopic = withVersionSuffix(record.upgradeTopic, record.version);
 
-    record.displayVersion = readExpanded(entry, entry, QStringLiteral("display_version"));
+    record.displayVersion = source.read("display_version");
     if (record.displayVersion.isEmpty())
         record.displayVersion = displayVersionFromYears(record.versionYearMap, record.version);
-    record.keyPathCode = readExpanded(entry, entry, QStringLiteral("key_path_code"));
-    record.installerType = readExpanded(entry, entry, QStringLiteral("installer_type"));
-    record.productInfoPath = readExpanded(entry, entry, QStringLiteral("product_info_path"));
-    record.launchProductCommand =
-        readExpanded(entry, entry, QStringLiteral("launch_product_command"));
+    record.keyPathCode = source.read("key_path_code");
+    record.installerType = source.read("installer_type");
+    record.productInfoPath = source.read("product_info_path");
+    record.launchProductCommand = source.read("launch_product_command");
+    return true;
+}
 
+void readOnboarding(const RecordSource &source, ProductRecord &record)
+{
+    const QJsonObject &entry = source.entry;
     for (const QJsonValue &pageValue : arrayOf(entry, "onboarding")) {
         const QJsonObject page = pageValue.toObject();
         OnboardingPage onboarding;
@@ -180,74 +203,107 @@ bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QStr
         }
         record.onboarding.append(onboarding);
     }
-    appendDependencies(arrayOf(entry, "dependencies"), record.dependencies);
+}
 
-    record.onlineInstallerUrl = readExpanded(entry, entry, QStringLiteral("online_installer_url"));
-    if (record.onlineInstallerUrl.isEmpty() && tell) {
-        qDebug() << "Missing online_installer_url for product " << titleVersion;
-        if (!lenient)
-            return false;
-    }
-
+// The splash screen, the profile and the icons, each missing one told.
+void readPresentation(const RecordSource &source, const QString &titleVersion,
+                      ProductRecord &record)
+{
+    const QJsonObject &entry = source.entry;
     record.splashImage =
         downloadIcon(readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k"));
-    if (!record.splashImage && tell)
+    if (!record.splashImage && source.tell)
         qDebug() << "Missing depot_splash_image for product " << titleVersion;
-    record.splashMessage = readExpanded(entry, entry, QStringLiteral("depot_splash_message"));
-    if (record.splashMessage.isEmpty() && tell)
+    record.splashMessage = source.read("depot_splash_message");
+    if (record.splashMessage.isEmpty() && source.tell)
         qDebug() << "Missing depot_splash_message for product " << titleVersion;
-    record.uiProfile = readExpanded(entry, entry, QStringLiteral("ui_profile"));
+    record.uiProfile = source.read("ui_profile");
 
     const QJsonObject icon = objectOf(entry, "icon");
     record.icon = downloadIcon(readExpanded(entry, icon, QStringLiteral("4k")));
-    if (!record.icon && tell)
+    if (!record.icon && source.tell)
         qDebug() << "Missing icon::4k for product " << titleVersion;
     record.iconDark = downloadIcon(readExpanded(entry, icon, QStringLiteral("4k-dark")));
-    if (!record.iconDark && tell)
+    if (!record.iconDark && source.tell)
         qDebug() << "Missing icon::dark for product " << titleVersion;
+}
 
-    record.installCommands = stringsOf(arrayOf(entry, "install_commands"));
-    record.installSignature =
-        readExpanded(entry, entry, QStringLiteral("install_signature_base64"));
-    record.uninstallCommands = stringsOf(arrayOf(entry, "uninstall_commands"));
-    record.uninstallSignature =
-        readExpanded(entry, entry, QStringLiteral("uninstall_signature_base64"));
+// The signed command lists and the expected installation time.
+void readCommands(const RecordSource &source, const QString &titleVersion, ProductRecord &record)
+{
+    record.installCommands = stringsOf(arrayOf(source.entry, "install_commands"));
+    record.installSignature = source.read("install_signature_base64");
+    record.uninstallCommands = stringsOf(arrayOf(source.entry, "uninstall_commands"));
+    record.uninstallSignature = source.read("uninstall_signature_base64");
 
-    record.installationTime =
-        installationTimeOf(readExpanded(entry, entry, QStringLiteral("installation_time")));
-    if (record.installationTime == 0 && tell) {
+    record.installationTime = installationTimeOf(source.read("installation_time"));
+    if (record.installationTime == 0 && source.tell) {
         qDebug() << "Missing installation_time for product " << titleVersion;
         record.installationTime = 100;
     }
+}
 
+// The host block whose name completes the product key, when there is one.
+void readHostInfo(const RecordSource &source, const QString &productKey, ProductRecord &record)
+{
+    const QJsonObject &entry = source.entry;
     const QJsonArray hosts = arrayOf(entry, "host_info_set");
     const QJsonArray hostNames = arrayOf(entry, "host_set");
-    const QString host = readExpanded(entry, entry, QStringLiteral("host"));
+    const QString host = source.read("host");
     for (const QJsonValue &hostValue : hosts) {
         const QJsonObject hostInfo = hostValue.toObject();
         const QString description =
             readExpanded(entry, hostInfo, QStringLiteral("host-description"));
-        if (key + QLatin1Char(' ') + hostNameOf(hosts, hostNames, host, description) != productKey)
+        if (source.key + QLatin1Char(' ') + hostNameOf(hosts, hostNames, host, description) !=
+            productKey)
             continue;
         record.hostDescription = description;
         record.purchaseUrl = readExpanded(entry, hostInfo, QStringLiteral("purchase-url"));
-        if (record.purchaseUrl.isEmpty() && tell)
+        if (record.purchaseUrl.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing purchase-url for product %1 (%2)")
                             .arg(record.title, record.version);
         record.downloadEventUrl =
             readExpanded(entry, hostInfo, QStringLiteral("download-event-url"));
-        if (record.downloadEventUrl.isEmpty() && tell)
+        if (record.downloadEventUrl.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing download-event-url for product %1 (%2)")
                             .arg(record.title, record.version);
         appendDependencies(arrayOf(hostInfo, "dependencies"), record.dependencies);
         for (const QJsonValue &iconValue : arrayOf(hostInfo, "host-icon-set"))
             record.hostIcons.append(
                 downloadIcon(readExpanded(entry, iconValue.toObject(), QStringLiteral("4k"))));
-        if (record.hostIcons.isEmpty() && tell)
+        if (record.hostIcons.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing host-icon-set for product %1 (%2)")
                             .arg(record.title, record.version);
         break;
     }
+}
+
+} // namespace
+
+bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
+                     bool lenient, ProductRecord &record)
+{
+    const RecordSource source{entry, head.key, head.isSuite, head.isSuite && !head.hidden, lenient};
+    record.isSuite = head.isSuite;
+    record.title = head.title;
+
+    if (!readDownloads(source, record) || !readVersion(source, record))
+        return false;
+    const QString titleVersion = QStringLiteral("%1 v.%2").arg(record.title, record.version);
+    if (!readInstalledItem(source, titleVersion, record))
+        return false;
+    readOnboarding(source, record);
+    appendDependencies(arrayOf(entry, "dependencies"), record.dependencies);
+
+    record.onlineInstallerUrl = source.read("online_installer_url");
+    if (record.onlineInstallerUrl.isEmpty() && source.tell) {
+        qDebug() << "Missing online_installer_url for product " << titleVersion;
+        if (!lenient)
+            return false;
+    }
+    readPresentation(source, titleVersion, record);
+    readCommands(source, titleVersion, record);
+    readHostInfo(source, productKey, record);
     return true;
 }
 

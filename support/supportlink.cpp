@@ -8,3 +8,13 @@ QString supportLink()
            QStringLiteral("'><span style='color: rgba(255, 255, 255, 0.6);'>Please click here to "
                           "contact Orlumo support.</span></a>");
 }
+
+QString unexpectedErrorText()
+{
+    return QStringLiteral("Unexpected error.<br>") + supportLink();
+}
+
+QString unexpectedServerResponseText()
+{
+    return QStringLiteral("Unexpected server response.<br>") + supportLink();
+}

@@ -4,3 +4,9 @@
 #include <QString>
 
 QString supportLink();
+
+// "Unexpected error.<br>" and the link: a failure the user cannot mend alone.
+QString unexpectedErrorText();
+
+// "Unexpected server response.<br>" and the link: a catalogue the launcher cannot use.
+QString unexpectedServerResponseText();
