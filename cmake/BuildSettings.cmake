@@ -15,10 +15,19 @@ set(ORLUMO_SUPPORT_EMAIL "support@orlumo.invalid" CACHE STRING "Support e-mail a
 set(ORLUMO_CRASH_REPORT_DSN "" CACHE STRING "Crash-reporting project address (empty: off)")
 set(ORLUMO_CATALOG_PUBLIC_KEY_FILE "${ORLUMO_DEMO_DIR}/catalog_public.pem" CACHE FILEPATH
     "PEM file of the 2048-bit RSA public key that signs the local catalogue copy")
-set(ORLUMO_TOOL_ROOT "${CMAKE_BINARY_DIR}/tools/macos-root" CACHE PATH
+# On macOS the launcher runs the system's own tools; elsewhere the simulated ones of tools/.
+if(APPLE)
+  set(orlumo_default_tool_root "")
+else()
+  set(orlumo_default_tool_root "${CMAKE_BINARY_DIR}/tools/macos-root")
+endif()
+set(ORLUMO_TOOL_ROOT "${orlumo_default_tool_root}" CACHE PATH
     "Prefix of every system tool path (empty on macOS)")
 set(ORLUMO_EXTRA_CA_FILE "${ORLUMO_DEMO_DIR}/ca.pem" CACHE FILEPATH
     "PEM bundle trusted in addition to the system's roots")
+
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseSettings.cmake)
+orlumo_check_release_settings()
 
 if(NOT EXISTS "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
   message(FATAL_ERROR "ORLUMO_CATALOG_PUBLIC_KEY_FILE: no such file: ${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")

@@ -13,16 +13,20 @@ QLibrary *loadClientLibrary()
     static QLibrary *library = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Shipped next to the executable first, then wherever the dynamic loader looks.
-        auto *candidate = new QLibrary(QCoreApplication::applicationDirPath() + "/libsentry");
-        if (!candidate->load()) {
-            candidate->setFileName(QStringLiteral("sentry"));
-            if (!candidate->load()) {
-                delete candidate;
+        // Shipped in the application bundle's Frameworks folder (Contents/MacOS/../Frameworks)
+        // first, then next to the executable, then wherever the dynamic loader looks.
+        const QString executableDir = QCoreApplication::applicationDirPath();
+        const QString candidates[] = {executableDir + "/../Frameworks/libsentry",
+                                      executableDir + "/libsentry", QStringLiteral("sentry")};
+        auto *candidate = new QLibrary;
+        for (const QString &name : candidates) {
+            candidate->setFileName(name);
+            if (candidate->load()) {
+                library = candidate; // kept for the life of the process
                 return;
             }
         }
-        library = candidate; // kept for the life of the process
+        delete candidate;
     });
     return library;
 }
