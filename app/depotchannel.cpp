@@ -60,9 +60,11 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
             window, QString::fromLatin1(dialogTitle),
             QStringLiteral("Orlumo Depot is running and has to be closed before it can be "
                            "updated.\n\nQuit Orlumo Depot, then click TRY AGAIN."),
-            {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD")},
-            {QMessageBox::No, QStringLiteral("CANCEL"), QStringLiteral("CANCEL")}, {},
-            QMessageBox::Yes);
+            {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD"),
+             QStringLiteral("Checks again whether Orlumo Depot has quit")},
+            {QMessageBox::No, QStringLiteral("CANCEL"), QStringLiteral("CANCEL"),
+             QStringLiteral("Leaves Orlumo Depot open and closes the installer without updating")},
+            {}, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
             qDebug() << "The user cancelled the install, Orlumo Depot is still running";
             return false;
@@ -122,7 +124,7 @@ bool ensureDepotClosed(QWidget *window)
             QStringLiteral("Orlumo Depot was not updated, because it stays open to finish a "
                            "download.\n\nRun the Orlumo Depot Launcher again when the download "
                            "is complete."),
-            {QMessageBox::Close, QStringLiteral("CLOSE")});
+            closingButton());
         return false;
     }
     if (result == QLatin1String("quitting")) {

@@ -94,7 +94,7 @@ void InstallerWindow::on_productInfoDownloaded()
             this, QString::fromLatin1(dialogTitle),
             tr("Unexpected server response.\nPlease contact %1.")
                 .arg(QString::fromUtf8(BuildConfig::supportEmailAddress)),
-            {QMessageBox::Close, QStringLiteral("CLOSE")});
+            closingButton());
         close();
         return;
     }
@@ -117,8 +117,7 @@ void InstallerWindow::on_productInfoDownloaded()
     if (!installer->startDownload(error)) {
         StyledMessageBox::showCritical(
             this, QString::fromLatin1(dialogTitle),
-            tr("Failed to download the installer package.\n\n%1").arg(error),
-            {QMessageBox::Close, QStringLiteral("CLOSE")});
+            tr("Failed to download the installer package.\n\n%1").arg(error), closingButton());
         close();
     }
 }
@@ -143,9 +142,13 @@ bool InstallerWindow::confirmInstallOver(const Product &product)
     const QMessageBox::StandardButton answer = StyledMessageBox::showWarning(
         this, QString::fromLatin1(dialogTitle), text.arg(installed, product.lineName),
         {QMessageBox::Yes, sameVersion ? QStringLiteral("YES") : QStringLiteral("FORCE"),
-         QStringLiteral("NO")},
+         QStringLiteral("NO"),
+         sameVersion ? tr("Installs this version again")
+                     : tr("Installs this version over the newer one, which is not safe")},
         {QMessageBox::No, sameVersion ? QStringLiteral("NO") : QStringLiteral("CLOSE"),
-         QStringLiteral("LOAD")},
+         QStringLiteral("LOAD"),
+         sameVersion ? tr("Keeps the installed copy and closes the installer")
+                     : tr("Keeps the newer version and closes the installer")},
         {}, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -194,8 +197,7 @@ void InstallerWindow::on_productErrorOccurred(const QString &error, bool)
 
 void InstallerWindow::showErrorAndClose(const QString &text)
 {
-    StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text,
-                                   {QMessageBox::Close, QStringLiteral("CLOSE")});
+    StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text, closingButton());
     close();
 }
 

@@ -1,5 +1,7 @@
 #include "app/installerwindowform.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -102,10 +104,23 @@ constexpr char progressStyleSheet[] = "QProgressBar {\n"
 constexpr char statusStyleSheet[] =
     "color: #cfcfcf;\nfont-family: \"Montserrat\";\nfont-size: 13px;";
 
+// The logo is drawn by its style sheet, so Qt would present it as an empty text; screen readers
+// should meet it as a named image.
+QAccessibleInterface *logoAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QLabel") || object->objectName() != QLatin1String("logo") ||
+        !object->parent() || object->parent()->objectName() != QLatin1String("centralwidget"))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+}
+
 } // namespace
 
 void InstallerWindowForm::setupForm(QMainWindow *window)
 {
+    static const bool logoFactoryInstalled = (QAccessible::installFactory(logoAccessible), true);
+    Q_UNUSED(logoFactoryInstalled)
+
     if (window->objectName().isEmpty())
         window->setObjectName("InstallerWindow");
     window->resize(564, 148);
@@ -153,4 +168,20 @@ void InstallerWindowForm::retranslateForm(QMainWindow *window)
     buttonCancel->setText(QCoreApplication::translate("InstallerWindow", "CANCEL"));
     logo->setText(QString());
     labelStatus->setText(QCoreApplication::translate("InstallerWindow", "Downloading..."));
+
+    // What screen readers say. The status line has no name of its own: it is read as the text
+    // it shows at the time, which the flow changes. Button captions are capitals by design;
+    // their names are words, so that no reader spells them out.
+    logo->setAccessibleName(QCoreApplication::translate("InstallerWindow", "Orlumo Depot"));
+    logo->setAccessibleDescription(
+        QCoreApplication::translate("InstallerWindow", "The Orlumo Depot logo"));
+    labelStatus->setAccessibleDescription(
+        QCoreApplication::translate("InstallerWindow", "What the installer is doing"));
+    progressBar->setAccessibleName(
+        QCoreApplication::translate("InstallerWindow", "Download progress"));
+    progressBar->setAccessibleDescription(QCoreApplication::translate(
+        "InstallerWindow", "How much of the Orlumo Depot installer has been downloaded"));
+    buttonCancel->setAccessibleName(QCoreApplication::translate("InstallerWindow", "Cancel"));
+    buttonCancel->setAccessibleDescription(QCoreApplication::translate(
+        "InstallerWindow", "Stops the download and closes the installer"));
 }

@@ -12,6 +12,28 @@ const char styledMessageBoxStyleSheet[] = "QWidget#msgbox {\n"
                                           "    color: white;\n"
                                           "}\n";
 
+namespace {
+
+// "TRY AGAIN" as a screen reader should say it; a caption in mixed case stays as it is.
+QString spokenCaption(const QString &caption)
+{
+    if (caption != caption.toUpper())
+        return caption;
+    QString spoken = caption.toLower();
+    spoken[0] = spoken[0].toUpper();
+    return spoken;
+}
+
+} // namespace
+
+MessageBoxButton closingButton()
+{
+    return {QMessageBox::Close,
+            QStringLiteral("CLOSE"),
+            {},
+            QStringLiteral("Closes this message and the installer")};
+}
+
 StyledMessageBox::StyledMessageBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                    const QString &text, const MessageBoxButton &button1,
                                    const MessageBoxButton &button2, const MessageBoxButton &button3,
@@ -29,6 +51,8 @@ StyledMessageBox::StyledMessageBox(QMessageBox::Icon icon, QWidget *parent, cons
             continue;
         button->setText(described->caption);
         button->setObjectName(described->name.isEmpty() ? described->caption : described->name);
+        button->setAccessibleName(spokenCaption(described->caption));
+        button->setAccessibleDescription(described->description);
     }
 
     if (parent) {

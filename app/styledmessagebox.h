@@ -11,20 +11,25 @@ inline constexpr char dialogTitle[] = "Orlumo Depot Launcher";
 
 // One button of a box. An empty caption keeps the standard text and name; an empty name
 // makes the caption the object name, which selects the look ("LOAD", "CLOSE": green filled;
-// "NO", "CANCEL": outlined).
+// "NO", "CANCEL": outlined). A captioned button is named for screen readers by its caption
+// in sentence case ("TRY AGAIN": "Try again"), and described by what it does.
 struct MessageBoxButton
 {
     MessageBoxButton() = default;
     MessageBoxButton(QMessageBox::StandardButton button, const QString &caption = {},
-                     const QString &name = {})
-        : button(button), caption(caption), name(name)
+                     const QString &name = {}, const QString &description = {})
+        : button(button), caption(caption), name(name), description(description)
     {
     }
 
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     QString caption;
     QString name;
+    QString description;
 };
+
+// The green CLOSE button of a box after which the launcher ends.
+MessageBoxButton closingButton();
 
 class StyledMessageBox
 {

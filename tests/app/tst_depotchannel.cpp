@@ -50,6 +50,9 @@ const QString tryAgainLine =
     "has to be closed before it can be updated.\\n\\nQuit Orlumo Depot, then click TRY AGAIN.\"";
 const QString cancelledLine = "The user cancelled the install, Orlumo Depot is still running";
 const QStringList tryAgainButtons{"TRY AGAIN (LOAD)", "CANCEL (CANCEL)"};
+const QStringList tryAgainSpoken{
+    "Try again: Checks again whether Orlumo Depot has quit",
+    "Cancel: Leaves Orlumo Depot open and closes the installer without updating"};
 
 } // namespace
 
@@ -191,6 +194,7 @@ private Q_SLOTS:
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.title, QString("Orlumo Depot Launcher"));
         QCOMPARE(box.buttons, tryAgainButtons);
+        QCOMPARE(box.spoken, tryAgainSpoken);
         QCOMPARE(box.defaultButton, QString("LOAD"));
         QVERIFY(fake->isRunning());
     }
@@ -212,6 +216,8 @@ private Q_SLOTS:
         QCOMPARE(answerer.shown.size(), 1);
         QCOMPARE(answerer.shown.first().icon, QMessageBox::Information);
         QCOMPARE(answerer.shown.first().buttons, QStringList{"CLOSE (CLOSE)"});
+        QCOMPARE(answerer.shown.first().spoken,
+                 QStringList{"Close: Closes this message and the installer"});
         QCOMPARE(answerer.shown.first().defaultButton, QString());
     }
 

@@ -3,9 +3,11 @@
 #include "catalog/productsmanager.h"
 #include "support/installlog.h"
 
+#include "messageboxanswerer.h"
 #include "testmain.h"
 #include "testutil.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +22,10 @@ private Q_SLOTS:
     void initTestCase();
     void layoutAsBuilt();
     void titleBarKeepsOnlyClose();
+    void screenReadersHearTheWidgets_data();
+    void screenReadersHearTheWidgets();
+    void statusLineIsReadAsItsText();
+    void errorBoxButtonIsNamed();
     void logsSystemBundleAndArguments();
     void silentOption_data();
     void silentOption();
@@ -77,6 +83,69 @@ void InstallerWindowTest::titleBarKeepsOnlyClose()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void InstallerWindowTest::screenReadersHearTheWidgets_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("logo") << "logo" << QAccessible::Graphic << "Orlumo Depot"
+                          << "The Orlumo Depot logo";
+    QTest::newRow("labelStatus") << "labelStatus" << QAccessible::StaticText << "Downloading..."
+                                 << "What the installer is doing";
+    QTest::newRow("progressBar") << "progressBar" << QAccessible::ProgressBar << "Download progress"
+                                 << "How much of the Orlumo Depot installer has been downloaded";
+    QTest::newRow("buttonCancel") << "buttonCancel" << QAccessible::Button << "Cancel"
+                                  << "Stops the download and closes the installer";
+}
+
+// What VoiceOver reads comes from these interfaces.
+void InstallerWindowTest::screenReadersHearTheWidgets()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    InstallerWindow window;
+    window.show();
+    auto *widget = window.findChild<QWidget *>(objectName);
+    QVERIFY(widget);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(spoken && spoken->isValid());
+    QCOMPARE(spoken->role(), role);
+    QCOMPARE(spoken->text(QAccessible::Name), name);
+    QCOMPARE(spoken->text(QAccessible::Description), description);
+    // Reachable from the window, as a reader walks it.
+    QAccessibleInterface *central = QAccessible::queryAccessibleInterface(window.centralWidget());
+    QVERIFY(central && central->indexOfChild(spoken) >= 0);
+}
+
+void InstallerWindowTest::statusLineIsReadAsItsText()
+{
+    InstallerWindow window;
+    auto *status = window.findChild<QLabel *>("labelStatus");
+    status->setText("Installing...");
+    QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name),
+             QString("Installing..."));
+}
+
+void InstallerWindowTest::errorBoxButtonIsNamed()
+{
+    InstallerWindow window;
+    window.show();
+    MessageBoxAnswerer answerer;
+    answerer.click(QMessageBox::Close);
+    answerer.click(QMessageBox::Close);
+    QVERIFY(QMetaObject::invokeMethod(&window, "on_productErrorOccurred",
+                                      Q_ARG(QString, "No internet connection."),
+                                      Q_ARG(bool, true)));
+    // The catalogue worker's own error (no server here) may put up a second box of the same kind.
+    QVERIFY(!answerer.shown.isEmpty());
+    for (const MessageBoxAnswerer::Shown &box : std::as_const(answerer.shown))
+        QCOMPARE(box.spoken, QStringList{"Close: Closes this message and the installer"});
 }
 
 void InstallerWindowTest::logsSystemBundleAndArguments()

@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -151,6 +152,45 @@ private Q_SLOTS:
                                      "href='https://example.org/'>Help</a>\"";
         QCOMPARE(boxLines(shown.log), QStringList{expectedLine});
         QCOMPARE(boxLines(TestUtil::logMessages()), QStringList{expectedLine});
+    }
+
+    void buttonsAreNamedForScreenReaders_data()
+    {
+        QTest::addColumn<Buttons>("buttons");
+        QTest::addColumn<QStringList>("spoken");
+
+        QTest::newRow("capitals read as words, with what each button does")
+            << Buttons{{QMessageBox::Yes, "TRY AGAIN", "LOAD", "Checks again"},
+                       {QMessageBox::No, "CANCEL", "CANCEL", "Gives up"}}
+            << QStringList{"Try again: Checks again", "Cancel: Gives up"};
+        QTest::newRow("the closing button") << Buttons{closingButton()}
+                                            << QStringList{"Close: Closes this message and the "
+                                                           "installer"};
+        QTest::newRow("a caption in mixed case stays")
+            << Buttons{{QMessageBox::Ok, "Got it", {}, "Closes it"}}
+            << QStringList{"Got it: Closes it"};
+        QTest::newRow("standard text without a caption")
+            << Buttons{{QMessageBox::Ok}} << QStringList{"OK: "};
+    }
+
+    void buttonsAreNamedForScreenReaders()
+    {
+        QFETCH(Buttons, buttons);
+        QFETCH(QStringList, spoken);
+
+        ParentWindow parent;
+        MessageBoxAnswerer answerer;
+        QList<QAccessible::Role> roles;
+        answerer.setInspector([&](QMessageBox *box) {
+            for (QAbstractButton *button : box->buttons())
+                roles << QAccessible::queryAccessibleInterface(button)->role();
+        });
+        answerer.pressEscape();
+        show(QMessageBox::Warning, &parent.window, "Orlumo Depot Launcher", "Go on?", buttons,
+             QMessageBox::NoButton);
+        QCOMPARE(answerer.shown.size(), 1);
+        QCOMPARE(answerer.shown.first().spoken, spoken);
+        QCOMPARE(roles, QList<QAccessible::Role>(spoken.size(), QAccessible::Button));
     }
 
     void escapeGivesTheEscapeButton_data()

@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -46,8 +47,13 @@ void MessageBoxAnswerer::poll()
     std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
         return box->standardButton(a) < box->standardButton(b);
     });
-    for (QAbstractButton *button : buttons)
+    for (QAbstractButton *button : buttons) {
         record.buttons << button->text() + " (" + button->objectName() + ")";
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(button);
+        record.spoken << (spoken ? spoken->text(QAccessible::Name) + ": " +
+                                       spoken->text(QAccessible::Description)
+                                 : QStringLiteral("(no accessible interface)"));
+    }
     if (QPushButton *byDefault = box->defaultButton())
         record.defaultButton = byDefault->objectName();
     record.log = TestUtil::logMessages();

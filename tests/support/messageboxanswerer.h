@@ -24,6 +24,8 @@ public:
         QString text;
         // "caption (object name)" of each button, in the order of their standard buttons.
         QStringList buttons;
+        // "name: description" of each button as screen readers get them, in the same order.
+        QStringList spoken;
         QString defaultButton; // object name; empty without a default
         // The install log's lines when the box came up.
         QStringList log;
