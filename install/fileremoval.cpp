@@ -81,13 +81,19 @@ bool removePath(const QString &path)
     if (!S_ISDIR(info.st_mode))
         return unlink(native.constData()) == 0;
     if (!mayRemoveRecursively(path))
-        return false;
+        return rmdir(native.constData()) == 0;
     const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     removeContents(fd);
     ::close(fd);
     return rmdir(native.constData()) == 0;
+}
+
+void removeWritten(const QStringList &paths)
+{
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+        removePath(*it);
 }
 
 } // namespace FileRemoval

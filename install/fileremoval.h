@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace FileRemoval {
 
@@ -16,8 +17,13 @@ bool isSymLink(const QString &path);
 bool mayRemoveRecursively(const QString &path);
 
 // Removes whatever is at path: a link or file is unlinked; a folder is deleted with its
-// contents, links inside removed as links, when mayRemoveRecursively(path). False when
-// something is left at path.
+// contents, links inside removed as links, when mayRemoveRecursively(path), and otherwise only
+// when it is empty. False when something is left at path.
 bool removePath(const QString &path);
+
+// Removes paths in reverse order, so that what was written inside a folder goes before the
+// folder and a folder that may not be deleted with its contents is left empty and goes too.
+// Failures are ignored: what cannot be removed stays.
+void removeWritten(const QStringList &paths);
 
 } // namespace FileRemoval

@@ -1,11 +1,11 @@
 #include "install/productinstaller.h"
 
-#include "net/filedownloader.h"
 #include "install/fileremoval.h"
+#include "install/helperdaemonclient.h"
 #include "install/privilegedinstallscript.h"
 #include "install/zipdmgunpacker.h"
+#include "net/filedownloader.h"
 #include "platform/applescript.h"
-#include "install/helperdaemonclient.h"
 #include "support/supportlink.h"
 
 #include <QDebug>
@@ -41,12 +41,11 @@ ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFo
             &ProductInstaller::onDaemonTaskCancelled);
     unpackThread = new QThread(this);
 
-    auto *unpacker = new ZipDMGUnpacker;
+    unpacker = new ZipDMGUnpacker;
     connect(this, &ProductInstaller::unpackFiles, unpacker, &ZipDMGUnpacker::on_unpackFiles);
     connect(this, &ProductInstaller::finalizeUnpacker, unpacker, &ZipDMGUnpacker::on_finalize);
     connect(unpacker, &ZipDMGUnpacker::unpackingFinished, this,
             &ProductInstaller::on_unpackingFinished, Qt::QueuedConnection);
-    connect(unpackThread, &QThread::finished, unpacker, &QObject::deleteLater);
     unpacker->moveToThread(unpackThread);
     unpackThread->start();
     unpackThread->setPriority(QThread::LowestPriority);
@@ -57,11 +56,18 @@ ProductInstaller::~ProductInstaller()
     cancel();
     unpackThread->quit();
     unpackThread->wait();
+    // An unpack that succeeded just before the end never got its list here; the unpacker's
+    // own list is safe to read now that its thread has ended.
+    unpackedFiles = unpacker->writtenFiles();
+    removeUnpackedFiles();
+    delete unpacker;
 }
 
 bool ProductInstaller::startDownload(QString &error)
 {
     qDebug() << "Started downloading of" << url;
+    cancelled = false;
+    unpacker->setCancelled(false);
     if (isUnverifiable(url, expectedChecksum)) {
         error = QStringLiteral("The installer package at %1 comes over an unencrypted "
                                "connection without a checksum, so it cannot be verified.")
@@ -101,6 +107,10 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
 {
     this->unpackedFiles = unpackedFiles;
     qDebug() << "Unpacking finished, result =" << res;
+    if (cancelled) {
+        removeUnpackedFiles();
+        return;
+    }
     if (!res) {
         postInstall(this, false, error);
         return;
@@ -167,14 +177,15 @@ void ProductInstaller::onDaemonTaskCancelled()
 void ProductInstaller::removeUnpackedFiles()
 {
     // Links go as links; only folders whose path names the product are deleted with their
-    // contents.
-    for (const QString &path : std::as_const(unpackedFiles))
-        FileRemoval::removePath(path);
+    // contents, others once they are empty.
+    FileRemoval::removeWritten(unpackedFiles);
     unpackedFiles.clear();
 }
 
 void ProductInstaller::cancel()
 {
+    cancelled = true;
+    unpacker->setCancelled(true);
     if (downloader)
         downloader->cancel();
     if (!archivePath.isEmpty())

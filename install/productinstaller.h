@@ -11,6 +11,7 @@
 class FileDownloader;
 class HelperDaemonClient;
 class QThread;
+class ZipDMGUnpacker;
 
 class ProductInstaller : public QObject
 {
@@ -20,14 +21,16 @@ public:
     // hexadecimal text (empty: not checked, which only an HTTPS address may do).
     ProductInstaller(const QString &url, const QString &downloadFolder,
                      const QString &expectedChecksum, QObject *parent = nullptr);
-    // Cancels, then waits for the unpack thread without a time limit: a running unpack or
-    // mount is allowed to finish.
+    // Cancels, then waits for the unpack thread without a time limit: a running extraction
+    // stops within moments, a running mount is allowed to finish. Whatever the unpacker wrote
+    // is removed once its thread has ended.
     ~ProductInstaller() override;
 
     // Starts a fresh download. False, with error set and no signal, when it cannot start.
     [[nodiscard]] bool startDownload(QString &error);
-    // Stops the download and deletes what is on disk; an unpack or installation already
-    // running goes on, and a mounted disk image stays mounted until installation cleanup.
+    // Stops the download and a running extraction and deletes what is on disk; no signal
+    // follows. An installation or disk image mount already running goes on, and a mounted
+    // disk image stays mounted until installation cleanup.
     void cancel();
     // Installs installerPath on the volume target with administrator rights. Blocks until the
     // installation has ended; the outcome arrives as installerFinished, then finished or
@@ -79,7 +82,11 @@ private:
     QString installerPath;
     QStringList unpackedFiles;
     bool operationIsInstall = false;
+    // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
+    bool cancelled = false;
     QThread *unpackThread = nullptr;
+    // Lives on unpackThread; deleted here once that thread has ended.
+    ZipDMGUnpacker *unpacker = nullptr;
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
 };

@@ -1,11 +1,15 @@
 // Reads a zip archive through minizip's unzip layer and extracts it below a folder. Nothing is
 // written, created or deleted through a symbolic link: links the archive brings are created
 // after every file, and links an earlier extraction left behind are replaced, never followed.
+// Before anything is written the archive's directory is measured against the free space of
+// the target volume and an entry cap, so a hostile archive cannot fill the disk.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class Unzipper : public QObject
 {
@@ -14,19 +18,38 @@ public:
     // File data is copied through one buffer of this size, whatever the archive's size.
     static constexpr qint64 chunkSize = 256 * 1024;
 
+    struct Limits
+    {
+        // More entries than this are refused; an application bundle has a few thousand.
+        qint64 maxEntries = 100000;
+        // Free space the target volume must keep once everything is extracted.
+        qint64 reservedBytes = 100 * 1024 * 1024;
+    };
+
     explicit Unzipper(QObject *parent = nullptr);
+    explicit Unzipper(const Limits &limits, QObject *parent = nullptr);
     ~Unzipper() override;
+
+    // Asked between entries and between chunks of a file (so within milliseconds); true stops
+    // the extraction as failed. May be called on any thread the caller's flag allows.
+    void setCancelCheck(std::function<bool()> cancelled);
 
     // Opens the archive at path, closing one opened before. Error: "Error code 1.".
     [[nodiscard]] bool open(const QString &path, QString &error);
 
-    // Extracts every entry below targetFolder and appends each path written to files: folders
-    // with a trailing "/", files and links without. The result is that of the last regular
-    // file extracted (false for an archive without one); error keeps the last failure.
+    // Extracts every entry below targetFolder and appends each path written to files: the
+    // target folder first when this call made it, then in archive order folders with a
+    // trailing "/", files and links without. False on the first entry that fails, on a
+    // refused archive (too many entries, not enough free space: nothing written) and on
+    // cancel; the paths written until then stay in files for the caller to remove.
     [[nodiscard]] bool extractAll(const QString &targetFolder, QStringList &files, QString &error);
 
     void close();
 
 private:
+    [[nodiscard]] bool checkBounds(const QString &targetFolder, QString &error) const;
+
     void *archive = nullptr;
+    Limits limits;
+    std::function<bool()> cancelCheck;
 };

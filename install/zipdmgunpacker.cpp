@@ -1,7 +1,7 @@
 #include "install/zipdmgunpacker.h"
 
 #include "install/diskimage.h"
-#include "install/unzipper.h"
+#include "install/fileremoval.h"
 
 #include <QDebug>
 #include <QFile>
@@ -29,6 +29,16 @@ QString withoutTrailingSlash(QString path)
 } // namespace
 
 ZipDMGUnpacker::ZipDMGUnpacker(QObject *parent) : QObject(parent) {}
+
+ZipDMGUnpacker::ZipDMGUnpacker(const Unzipper::Limits &limits, QObject *parent)
+    : QObject(parent), limits(limits)
+{
+}
+
+void ZipDMGUnpacker::setCancelled(bool cancelled)
+{
+    cancelRequested.store(cancelled);
+}
 
 ZipDMGUnpacker::~ZipDMGUnpacker()
 {
@@ -69,18 +79,21 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
                            QString &installerPath, QString &error)
 {
     qDebug() << "Unzipping" << archive;
-    Unzipper unzipper;
+    Unzipper unzipper(limits);
+    unzipper.setCancelCheck([this] { return cancelRequested.load(); });
     QString readerError;
     if (!unzipper.open(archive, readerError)) {
         error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);
         return false;
     }
-    if (!unzipper.extractAll(destination, unpackedFiles, readerError)) {
+    QStringList written;
+    if (!unzipper.extractAll(destination, written, readerError)) {
         error =
             QStringLiteral("Failed to unpack the installer package.<br><br>%1").arg(readerError);
+        FileRemoval::removeWritten(written);
         return false;
     }
-    for (const QString &path : std::as_const(unpackedFiles)) {
+    for (const QString &path : std::as_const(written)) {
         if (isInstallerItem(path) && QFileInfo::exists(withoutTrailingSlash(path))) {
             installerPath = withoutTrailingSlash(path);
             break;
@@ -89,8 +102,10 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     if (installerPath.isEmpty()) {
         error = QStringLiteral(
             "Failed to download the installer package.<br><br>Unrecognized contents.");
+        FileRemoval::removeWritten(written);
         return false;
     }
+    unpackedFiles << written;
     unzipper.close();
     if (!QFile::remove(archive))
         qDebug() << "Failed to delete" << archive << " after unpacking it";

@@ -1,23 +1,38 @@
 // Turns a downloaded installer file into the path of an installer that can be run: a zip
 // archive is extracted next to it and deleted, a disk image is mounted read-only until
 // on_finalize, anything else is the installer itself. Lives on the product installer's unpack
-// thread and is reached only through queued signals.
+// thread and is reached only through queued signals, except setCancelled, which stops a
+// running extraction from any thread. A failed or cancelled extraction removes what it wrote.
 #pragma once
+
+#include "install/unzipper.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class ZipDMGUnpacker : public QObject
 {
     Q_OBJECT
 public:
     explicit ZipDMGUnpacker(QObject *parent = nullptr);
+    explicit ZipDMGUnpacker(const Unzipper::Limits &limits, QObject *parent = nullptr);
     // Detaches a disk image that is still attached.
     ~ZipDMGUnpacker() override;
 
+    // Thread-safe. While set, a running extraction stops within one chunk and a new one fails
+    // at once, both with everything they wrote removed. A disk image mount is not stopped.
+    void setCancelled(bool cancelled);
+
+    // Every path that successful extractions have written. Read it only while the unpack
+    // thread is not running this object.
+    QStringList writtenFiles() const { return unpackedFiles; }
+
 Q_SIGNALS:
-    // On failure installerPath is empty and unpackedFiles is an empty list.
+    // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
+    // request wrote is left on disk.
     void unpackingFinished(bool res, const QString &error, const QString &installerPath,
                            const QStringList &unpackedFiles);
 
@@ -32,4 +47,6 @@ private:
 
     QStringList unpackedFiles;
     QString mountPoint;
+    Unzipper::Limits limits;
+    std::atomic<bool> cancelRequested{false};
 };

@@ -3,9 +3,10 @@
 // packages nobody can verify.
 #include "install/productinstaller.h"
 
-#include "support/sha256.h"
+#include "faketools/faketools.h"
 #include "platform/applescript.h"
 #include "support/installlog.h"
+#include "support/sha256.h"
 #include "support/supportlink.h"
 #include "testhttpserver.h"
 #include "testmain.h"
@@ -14,10 +15,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -120,8 +123,9 @@ private Q_SLOTS:
         QCOMPARE(installer.installerFilePath(), unpacked + "/Orlumo Depot.pkg");
         QCOMPARE(installer.archiveFilePath(), folder + "/Orlumo Depot.zip");
         QVERIFY(!QFileInfo::exists(installer.archiveFilePath()));
-        QCOMPARE(installer.unpackedFilePaths().first(), unpacked + "/Orlumo Depot.pkg/");
-        QCOMPARE(installer.unpackedFilePaths().size(), 4);
+        QCOMPARE(installer.unpackedFilePaths().first(), unpacked + "/");
+        QCOMPARE(installer.unpackedFilePaths().at(1), unpacked + "/Orlumo Depot.pkg/");
+        QCOMPARE(installer.unpackedFilePaths().size(), 5);
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(
@@ -130,10 +134,24 @@ private Q_SLOTS:
         QVERIFY(log.contains("Unpacking finished, result = true"));
         QVERIFY(log.contains(QString("Unpacked files to \"%1/Orlumo Depot.pkg\"").arg(unpacked)));
 
-        // An app bundle is not installed by this route; the cleanup still runs.
+        // The installation runs, then the cleanup, which leaves no folder behind.
+        FakeTools tools;
+        FakeTools::Answer success;
+        success.output = "installer: The install was successful.\n";
+        tools.answerOtherwise("/usr/sbin/installer", success);
         QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
         installer.launchInstallerLocally("/");
+        QCOMPARE(tools.callsOf("/usr/sbin/installer"),
+                 QList<QStringList>({{"-pkg", unpacked + "/Orlumo Depot.pkg", "-target", "/"}}));
         QCOMPARE(installerFinished.size(), 1);
+        QCOMPARE(installerFinished.first().at(1).toBool(), true);
+        QCOMPARE(installerFinished.first().at(2).toString(), QString());
+        QVERIFY(run.finished->wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(run.finished->size(), 1);
+        QCOMPARE(run.errors->size(), 0);
+        QCOMPARE(filesBelow(folder), QStringList());
+        QCOMPARE(installer.unpackedFilePaths(), QStringList());
     }
 
     // A plain package is the installer; after the installation only it is deleted.
@@ -191,8 +209,8 @@ private Q_SLOTS:
         QCOMPARE(run.errors->first().at(1).toString(), error);
         QCOMPARE(run.errors->first().at(2).toBool(), false);
         QCOMPARE(run.finished->size(), 0);
-        // The extracted files are gone; the folder named after the archive may stay.
-        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+        // The extracted files are gone, and so is the folder named after the archive.
+        QCOMPARE(filesBelow(folder), QStringList());
         QVERIFY(TestUtil::logMessages().contains(QString("Installation failed, \"%1\" ,  \"%2\"")
                                                      .arg(error, run.installer->downloadUrl())));
     }
@@ -207,15 +225,15 @@ private Q_SLOTS:
             << "Failed to open the installer package.<br><br>Error code 1." << QStringList();
         ZipFixture::Entry bad = ZipFixture::file("b", "damaged");
         bad.badCrc = true;
-        // Files a failed extraction wrote are not reported, so they stay.
-        QTest::newRow("damaged entry")
-            << ZipFixture::build({ZipFixture::file("a", "fine"), bad})
-            << "Failed to unpack the installer package.<br><br>Error code 6."
-            << QStringList({"Orlumo Depot", "Orlumo Depot/a"});
+        // What a failed extraction wrote goes with it, the extraction folder too.
+        QTest::newRow("damaged then good")
+            << ZipFixture::build({ZipFixture::file("a", "fine"), bad,
+                                  ZipFixture::file("Orlumo Depot.pkg", "pkg")})
+            << "Failed to unpack the installer package.<br><br>Error code 6." << QStringList();
         QTest::newRow("nothing to install")
             << ZipFixture::build({ZipFixture::file("readme.txt", "r")})
             << "Failed to download the installer package.<br><br>Unrecognized contents."
-            << QStringList({"Orlumo Depot", "Orlumo Depot/readme.txt"});
+            << QStringList();
     }
 
     // The unpacker's message with retry false, after the download has been deleted.
@@ -289,8 +307,40 @@ private Q_SLOTS:
                                         ZipFixture::link("Outside", outside.toUtf8())}));
         QCOMPARE(run.downloaded->size(), 1);
         run.installer->cancel();
-        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+        QCOMPARE(filesBelow(folder), QStringList());
         QCOMPARE(run.errors->size(), 0);
+    }
+
+    // Cancel while the extraction is under way (or queued): it stops, removes what it wrote,
+    // and nothing is reported afterwards.
+    void cancelDuringUnpacking()
+    {
+        QList<ZipFixture::Entry> entries{ZipFixture::folder("Orlumo Depot.pkg/")};
+        for (int i = 0; i < 200; ++i)
+            entries << ZipFixture::file("Orlumo Depot.pkg/f" + QByteArray::number(i),
+                                        QByteArray(256 * 1024, char('a' + i % 26)));
+        server->setResource("/downloads/Orlumo%20Depot.zip",
+                            Resource::of(ZipFixture::build(entries), "\"v1\""));
+        Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
+        // Cancel once the extraction has written its first file.
+        connect(run.installer.get(), &ProductInstaller::unpackFiles, run.installer.get(), [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(folder + "/Orlumo Depot/Orlumo Depot.pkg/f0") &&
+                   waited.elapsed() < 20000)
+                QThread::msleep(1);
+            run.installer->cancel();
+        });
+        QString error;
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return TestUtil::logMessages().contains("Unpacking finished, result = false"); },
+            20000));
+        QTest::qWait(50);
+        QCOMPARE(run.downloaded->size(), 0);
+        QCOMPARE(run.errors->size(), 0);
+        QCOMPARE(run.finished->size(), 0);
+        QCOMPARE(filesBelow(folder), QStringList());
     }
 
     void destructionCleansUp()
@@ -298,7 +348,26 @@ private Q_SLOTS:
         Run run = download("/downloads/Orlumo%20Depot.zip", depotZip());
         QCOMPARE(run.downloaded->size(), 1);
         run.installer.reset();
-        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot"}));
+        QCOMPARE(filesBelow(folder), QStringList());
+    }
+
+    // Destroyed after the unpacker finished but before its list arrived here (this thread
+    // runs no events in between): the files are removed once the unpack thread has ended.
+    void destructionBeforeTheUnpackResultArrives()
+    {
+        const QString archive = folder + "/Orlumo Depot.zip";
+        QVERIFY(TestUtil::writeFile(archive, depotZip()));
+        Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
+        Q_EMIT run.installer->unpackFiles(archive, folder);
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo::exists(archive) && waited.elapsed() < 20000)
+            QThread::msleep(10);
+        QVERIFY(!QFileInfo::exists(archive));
+        QVERIFY(QFileInfo::exists(folder + "/Orlumo Depot/Orlumo Depot.pkg/Payload/app"));
+        run.installer.reset();
+        QCOMPARE(run.downloaded->size(), 0);
+        QCOMPARE(filesBelow(folder), QStringList());
     }
 
     // Folders are deleted with their contents only where the path names the product.
@@ -317,10 +386,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY(installer.startDownload(error));
         QVERIFY(downloaded.wait(20000));
+        QVERIFY(TestUtil::writeFile(plainFolder + "/Bundle/B.pkg/sub/not from the archive", "x"));
         installer.cancel();
-        // The files went one by one; the folders, which would need a recursive delete, stay.
-        QCOMPARE(filesBelow(plainFolder),
-                 QStringList({"Bundle", "Bundle/B.pkg", "Bundle/B.pkg/sub"}));
+        // The files went one by one and the folders they emptied after them; the folder that
+        // still holds something, which would need a recursive delete, stays with its parents.
+        QCOMPARE(filesBelow(plainFolder), QStringList({"Bundle", "Bundle/B.pkg", "Bundle/B.pkg/sub",
+                                                       "Bundle/B.pkg/sub/not from the archive"}));
         QDir(plainFolder).removeRecursively();
     }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(files.contains(out + "/Contents/"));
         QVERIFY(files.contains(out + "/Contents/Archive.bin"));
         QVERIFY(files.contains(out + "/Current"));
-        QCOMPARE(files.size(), 6);
+        QCOMPARE(files.first(), target() + "/");
+        QCOMPARE(files.size(), 7);
     }
 
     void reportsPathsInArchiveOrder()
@@ -118,8 +120,8 @@ private Q_SLOTS:
                          ZipFixture::link("App.app/l", "a"), ZipFixture::file("b", "2")},
                         files, error));
         const QString t = target();
-        QCOMPARE(files,
-                 QStringList({t + "/App.app/", t + "/App.app/a", t + "/App.app/l", t + "/b"}));
+        QCOMPARE(files, QStringList({t + "/", t + "/App.app/", t + "/App.app/a", t + "/App.app/l",
+                                     t + "/b"}));
     }
 
     // Files whose folders the archive does not list are written all the same; the folders
@@ -130,7 +132,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(extract({ZipFixture::file("a/b/c.txt", "c")}, files, error));
         const QString t = target();
-        QCOMPARE(files, QStringList({t + "/a/", t + "/a/b/", t + "/a/b/c.txt"}));
+        QCOMPARE(files, QStringList({t + "/", t + "/a/", t + "/a/b/", t + "/a/b/c.txt"}));
         QCOMPARE(TestUtil::readFile(t + "/a/b/c.txt"), QByteArray("c"));
     }
 
@@ -258,41 +260,161 @@ private Q_SLOTS:
         QVERIFY(
             extract({ZipFixture::file(name, "x"), ZipFixture::file("last", "y")}, files, error));
         if (expectedInside.isEmpty())
-            QCOMPARE(files, QStringList({target() + "/last"}));
+            QCOMPARE(files, QStringList({target() + "/", target() + "/last"}));
         else
             QCOMPARE(TestUtil::readFile(target() + "/" + expectedInside), QByteArray("x"));
     }
 
-    // The walk's result is that of the last regular file; the message of an earlier failure
-    // stays. Folders and links alone give false with no message.
-    void resultFollowsLastFile_data()
+    // The first entry that fails ends the walk as failed, whatever follows it; what was
+    // written before stays listed for the caller to remove. Folders and links alone succeed.
+    void anyFailedEntryFailsTheWalk_data()
     {
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("listed");
         Entry bad = ZipFixture::file("bad", "damaged data");
         bad.badCrc = true;
         QTest::newRow("folders only")
-            << QList<Entry>{ZipFixture::folder("a/"), ZipFixture::folder("a/b/")} << false
-            << QString();
-        QTest::newRow("links only")
-            << QList<Entry>{ZipFixture::link("l", "t")} << false << QString();
-        QTest::newRow("bad then good")
-            << QList<Entry>{bad, ZipFixture::file("good", "g")} << true << "Error code 6.";
-        QTest::newRow("good then bad")
-            << QList<Entry>{ZipFixture::file("good", "g"), bad} << false << "Error code 6.";
+            << QList<Entry>{ZipFixture::folder("a/"), ZipFixture::folder("a/b/")} << true
+            << QString() << QStringList({"", "a/", "a/b/"});
+        QTest::newRow("links only") << QList<Entry>{ZipFixture::link("l", "t")} << true << QString()
+                                    << QStringList({"", "l"});
+        QTest::newRow("damaged then good") << QList<Entry>{bad, ZipFixture::file("good", "g")}
+                                           << false << "Error code 6." << QStringList({""});
+        QTest::newRow("good then damaged") << QList<Entry>{ZipFixture::file("good", "g"), bad}
+                                           << false << "Error code 6." << QStringList({"", "good"});
+        QTest::newRow("good, damaged, link")
+            << QList<Entry>{ZipFixture::file("good", "g"), bad, ZipFixture::link("l", "good")}
+            << false << "Error code 6." << QStringList({"", "good"});
     }
 
-    void resultFollowsLastFile()
+    void anyFailedEntryFailsTheWalk()
     {
         QFETCH(QList<Entry>, entries);
         QFETCH(bool, result);
         QFETCH(QString, error);
+        QFETCH(QStringList, listed);
         QStringList files;
         QString actual;
         QCOMPARE(extract(entries, files, actual), result);
         QCOMPARE(actual, error);
+        QStringList expected;
+        for (const QString &name : listed)
+            expected << target() + "/" + name;
+        QCOMPARE(files, expected);
         QVERIFY(!QFileInfo::exists(target() + "/bad"));
+        QVERIFY(!QFileInfo::exists(target() + "/good") || result || listed.contains("good"));
+        QVERIFY(result || !isLink(target() + "/l"));
+    }
+
+    // The directory is measured before anything is written: an archive that would not fit
+    // on the target volume (its margin kept) or that has too many entries is refused with
+    // nothing on disk. Sizes are those the directory declares, which bound what is written.
+    void refusedBeforeWriting_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<qint64>("maxEntries");
+        QTest::addColumn<qint64>("reservedBytes");
+        QTest::addColumn<QString>("errorStart");
+        QList<Entry> huge;
+        for (int i = 0; i < 40; ++i) {
+            // 40 entries declaring nearly 4 GiB each: 160 GiB, more than the disk has.
+            Entry entry = ZipFixture::file("big" + QByteArray::number(i), "x");
+            entry.declaredSize = 0xFFFFFFFEll;
+            huge << entry;
+        }
+        QTest::newRow("larger than the free space")
+            << huge << qint64(100000) << qint64(0) << "The archive needs 171798691760 bytes";
+        // Others write to the disk meanwhile: a margin well above all that is free.
+        const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
+        QTest::newRow("fits, but not with the margin")
+            << QList<Entry>{ZipFixture::file("f", "0123456789")} << qint64(100000)
+            << qint64(free + (qint64(1) << 30)) << "The archive needs 10 bytes";
+        QList<Entry> many;
+        for (int i = 0; i < 11; ++i)
+            many << ZipFixture::file("f" + QByteArray::number(i), "x");
+        QTest::newRow("more entries than the cap")
+            << many << qint64(10) << qint64(0) << "The archive has more than 10 entries.";
+    }
+
+    void refusedBeforeWriting()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(qint64, maxEntries);
+        QFETCH(qint64, reservedBytes);
+        QFETCH(QString, errorStart);
+        QVERIFY(ZipFixture::write(archivePath(), entries));
+        Unzipper unzipper(Unzipper::Limits{maxEntries, reservedBytes});
+        QString error;
+        QVERIFY(unzipper.open(archivePath(), error));
+        QStringList files;
+        QVERIFY(!unzipper.extractAll(target(), files, error));
+        QVERIFY2(error.startsWith(errorStart), qPrintable(error));
+        QCOMPARE(files, QStringList());
+        QVERIFY(!QFileInfo::exists(target()));
+    }
+
+    void entryCapIsInclusive()
+    {
+        QVERIFY(ZipFixture::write(archivePath(),
+                                  {ZipFixture::file("a", "1"), ZipFixture::file("b", "2")}));
+        Unzipper unzipper(Unzipper::Limits{2, 0});
+        QString error;
+        QVERIFY(unzipper.open(archivePath(), error));
+        QStringList files;
+        QVERIFY2(unzipper.extractAll(target(), files, error), qPrintable(error));
+    }
+
+    // Cancel is asked between entries and between the chunks of one file, so a big file does
+    // not hold it up: the walk stops where it is, and the file being written is deleted.
+    void cancelStopsWithinAChunk_data()
+    {
+        QTest::addColumn<int>("allowedChecks");
+        QTest::addColumn<QStringList>("listed");
+        // Checks: before entry a, before its chunk, before entry big, before each of big's
+        // 4 chunks, ...
+        QTest::newRow("before the first entry") << 0 << QStringList({""});
+        QTest::newRow("before the second entry") << 2 << QStringList({"", "a"});
+        QTest::newRow("inside the big file") << 4 << QStringList({"", "a"});
+    }
+
+    void cancelStopsWithinAChunk()
+    {
+        QFETCH(int, allowedChecks);
+        QFETCH(QStringList, listed);
+        QVERIFY(ZipFixture::write(
+            archivePath(), {ZipFixture::file("a", "1"),
+                            ZipFixture::file("big", randomBytes(int(4 * Unzipper::chunkSize))),
+                            ZipFixture::file("c", "3")}));
+        Unzipper unzipper;
+        int checks = 0;
+        unzipper.setCancelCheck([&] { return checks++ >= allowedChecks; });
+        QString error;
+        QVERIFY(unzipper.open(archivePath(), error));
+        QStringList files;
+        QVERIFY(!unzipper.extractAll(target(), files, error));
+        QCOMPARE(error, QString("The extraction was cancelled."));
+        QCOMPARE(checks, allowedChecks + 1);
+        QStringList expected;
+        for (const QString &name : listed)
+            expected << target() + "/" + name;
+        QCOMPARE(files, expected);
+        QVERIFY(!QFileInfo::exists(target() + "/big"));
+        QVERIFY(!QFileInfo::exists(target() + "/c"));
+    }
+
+    // A link planted where the target folder is to be is replaced by a real folder; nothing
+    // is written where it pointed.
+    void linkAtTheTargetFolder()
+    {
+        QVERIFY(QFile::link(outside(), target()));
+        QStringList files;
+        QString error;
+        QVERIFY2(extract({ZipFixture::file("f", "x")}, files, error), qPrintable(error));
+        QVERIFY(!isLink(target()));
+        QCOMPARE(files, QStringList({target() + "/", target() + "/f"}));
+        QCOMPARE(TestUtil::readFile(target() + "/f"), QByteArray("x"));
     }
 
     // Damaged entries: the file is deleted and the message names the fault.
@@ -326,7 +448,7 @@ private Q_SLOTS:
         QString actual;
         QVERIFY(!extract({entry}, files, actual));
         QCOMPARE(actual, error);
-        QCOMPARE(files, QStringList());
+        QCOMPARE(files, QStringList({target() + "/"}));
         QVERIFY(!QFileInfo::exists(target() + "/f"));
     }
 

@@ -102,30 +102,63 @@ private Q_SLOTS:
         QTest::newRow("capital PKG")
             << ZipFixture::build({ZipFixture::file("Depot.PKG", "p")})
             << "Failed to download the installer package.<br><br>Unrecognized contents.";
-        QTest::newRow("folders only") << ZipFixture::build({ZipFixture::folder("Depot.pkg/")})
-                                      << "Failed to unpack the installer package.<br><br>";
+        QTest::newRow("folders only")
+            << ZipFixture::build({ZipFixture::folder("Docs/"), ZipFixture::folder("Docs/en/")})
+            << "Failed to download the installer package.<br><br>Unrecognized contents.";
         QTest::newRow("not a zip") << QByteArray("<html>not found</html>")
                                    << "Failed to open the installer package.<br><br>Error code 1.";
         Entry bad = ZipFixture::file("Depot.pkg", "broken");
         bad.badCrc = true;
         QTest::newRow("bad crc") << ZipFixture::build({bad})
                                  << "Failed to unpack the installer package.<br><br>Error code 6.";
+        Entry damagedPayload = ZipFixture::file("Depot.pkg/Payload", "broken payload");
+        damagedPayload.badCrc = true;
+        QTest::newRow("damaged then good")
+            << ZipFixture::build({ZipFixture::folder("Depot.pkg/"), damagedPayload,
+                                  ZipFixture::file("Depot.pkg/PackageInfo", "id")})
+            << "Failed to unpack the installer package.<br><br>Error code 6.";
+        QTest::newRow("refused: more entries than the cap")
+            << ZipFixture::build({ZipFixture::file("Depot.pkg", "p"), ZipFixture::file("a", "a"),
+                                  ZipFixture::file("b", "b"), ZipFixture::file("c", "c")})
+            << "Failed to unpack the installer package.<br><br>The archive has more than 3 "
+               "entries.";
     }
 
-    // A failed zip step keeps the archive for the installer to delete, and reports no files.
+    // A failed zip step keeps the archive for the installer to delete, reports no files and
+    // leaves nothing it wrote, the extraction folder included.
     void zipFailures()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, error);
         const QString archive = folder + "/Orlumo Depot.zip";
         QVERIFY(TestUtil::writeFile(archive, content));
-        ZipDMGUnpacker unpacker;
+        ZipDMGUnpacker unpacker(Unzipper::Limits{3, 0});
         const Outcome outcome = unpack(unpacker, archive, folder);
         QVERIFY(!outcome.res);
         QCOMPARE(outcome.error, error);
         QCOMPARE(outcome.installerPath, QString());
         QCOMPARE(outcome.unpackedFiles, QStringList());
-        QVERIFY(QFileInfo::exists(archive));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"Orlumo Depot.zip"}));
+        QCOMPARE(unpacker.writtenFiles(), QStringList());
+    }
+
+    // Cancelled: the extraction does not start (or stops), and removes what it wrote; a later
+    // request after the flag is cleared works again.
+    void cancelledExtraction()
+    {
+        const QString archive = folder + "/Orlumo Depot.zip";
+        QVERIFY(ZipFixture::write(archive, {ZipFixture::file("Depot.pkg", "p")}));
+        ZipDMGUnpacker unpacker;
+        unpacker.setCancelled(true);
+        const Outcome outcome = unpack(unpacker, archive, folder);
+        QVERIFY(!outcome.res);
+        QCOMPARE(outcome.error, QString("Failed to unpack the installer package.<br><br>The "
+                                        "extraction was cancelled."));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"Orlumo Depot.zip"}));
+        unpacker.setCancelled(false);
+        QVERIFY(unpack(unpacker, archive, folder).res);
     }
 
     void upperCaseZipExtensionAndInfoZip()
@@ -139,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(outcome.res);
         QCOMPARE(outcome.installerPath, folder + "/Depot-2.1.0/Orlumo Depot.pkg");
         QCOMPARE(outcome.unpackedFiles,
-                 QStringList({folder + "/Depot-2.1.0/Orlumo Depot.pkg/",
+                 QStringList({folder + "/Depot-2.1.0/", folder + "/Depot-2.1.0/Orlumo Depot.pkg/",
                               folder + "/Depot-2.1.0/Orlumo Depot.pkg/PackageInfo"}));
     }
 
@@ -157,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(package));
     }
 
-    // The unpacker's list grows with each extraction; a failure reports none of it.
+    // The unpacker's list grows with each extraction, but the installer is looked for in
+    // what this archive brought: an earlier archive's package is not taken for it.
     void listAccumulatesOverExtractions()
     {
         ZipDMGUnpacker unpacker;
@@ -165,8 +199,9 @@ private Q_SLOTS:
         QVERIFY(unpack(unpacker, folder + "/a.zip", folder).res);
         QVERIFY(ZipFixture::write(folder + "/b.zip", {ZipFixture::file("B.pkg", "b")}));
         const Outcome second = unpack(unpacker, folder + "/b.zip", folder);
-        QCOMPARE(second.unpackedFiles, QStringList({folder + "/a/A.pkg", folder + "/b/B.pkg"}));
-        QCOMPARE(second.installerPath, folder + "/a/A.pkg");
+        QCOMPARE(second.unpackedFiles, QStringList({folder + "/a/", folder + "/a/A.pkg",
+                                                    folder + "/b/", folder + "/b/B.pkg"}));
+        QCOMPARE(second.installerPath, folder + "/b/B.pkg");
     }
 };
 
