@@ -58,17 +58,6 @@ bool decodeLiteral(QStringView body, QString &text)
     return true;
 }
 
-QString quotedValue(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-        return value.toString();
-    QString text = value.toString();
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 } // namespace
 
 bool runAppleScript(const QString &source, QVariantMap &errorInfo)
@@ -112,14 +101,6 @@ bool runAppleScript(const QString &source, QVariantMap &errorInfo)
     if (!message.isEmpty())
         errorInfo.insert(appleScriptErrorMessageKey, message);
     return false;
-}
-
-QString describeAppleScriptError(const QVariantMap &errorInfo)
-{
-    QString description = QStringLiteral("{\n");
-    for (auto it = errorInfo.constBegin(); it != errorInfo.constEnd(); ++it)
-        description += QStringLiteral("    %1 = %2;\n").arg(it.key(), quotedValue(it.value()));
-    return description + QLatin1Char('}');
 }
 
 void setAppleScriptUserCancelForTesting(bool cancel)
