@@ -26,7 +26,9 @@ struct Run
     QStringList calls;
 };
 
-enum class CrashClient { Absent, Present };
+// Present: found by the dynamic loader. InBundle: shipped in the Frameworks folder of an
+// application bundle around a copy of the launcher, as on macOS, with the loader's path empty.
+enum class CrashClient { Absent, Present, InBundle };
 
 QString crashReportFolder(const QString &home)
 {
@@ -43,16 +45,28 @@ Run runLauncher(const QString &root, const QStringList &arguments, CrashClient c
     QDir().mkpath(run.home);
     const QString callsPath = root + "/calls.txt";
 
+    QString launcher = TestUtil::launcherPath();
+    if (client == CrashClient::InBundle) {
+        const QString contents = root + "/Orlumo Depot Launcher.app/Contents";
+        QDir().mkpath(contents + "/MacOS");
+        QDir().mkpath(contents + "/Frameworks");
+        launcher = contents + "/MacOS/Orlumo Depot Launcher";
+        if (!QFile::copy(TestUtil::launcherPath(), launcher) ||
+            !QFile::copy(ORLUMO_CRASH_STANDIN_DIR "/libsentry.so",
+                         contents + "/Frameworks/libsentry.so"))
+            return run;
+    }
+
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", run.home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("LD_LIBRARY_PATH");
     env.insert("XDG_RUNTIME_DIR", root);
-    if (client == CrashClient::Present) {
+    if (client == CrashClient::Present)
         env.insert("LD_LIBRARY_PATH", ORLUMO_CRASH_STANDIN_DIR);
+    if (client != CrashClient::Absent)
         env.insert("ORLUMO_CRASH_STANDIN_LOG", callsPath);
-    }
     for (const QString &setting : environment) {
         const qsizetype equals = setting.indexOf('=');
         if (equals < 0)
@@ -62,7 +76,7 @@ Run runLauncher(const QString &root, const QStringList &arguments, CrashClient c
     }
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(TestUtil::launcherPath(), arguments);
+    process.start(launcher, arguments);
     if (!process.waitForStarted())
         return run;
 
@@ -108,6 +122,7 @@ private Q_SLOTS:
     void testEventFollowsFlush_data();
     void testEventFollowsFlush();
     void clientThatFailsToStart();
+    void clientInBundleFrameworks();
     void forcedCrashIsRecorded();
     void unusableHomeStillStarts_data();
     void unusableHomeStillStarts();
@@ -194,6 +209,19 @@ void LauncherEntryTest::crashClientCallsInOrder()
     // The banner came before the client started: no breadcrumb for it.
     QVERIFY(run.log.contains(" \"Orlumo Depot Installer\"  starts at  \"" +
                              run.log.value(2).section('"', 3, 3) + "\" "));
+    QCOMPARE(run.log.last(), QString("Sentry test event delivered: true"));
+}
+
+// Inside an application bundle the client is looked up in Contents/Frameworks, and its
+// handler beside the launcher's executable in Contents/MacOS.
+void LauncherEntryTest::clientInBundleFrameworks()
+{
+    QTemporaryDir root;
+    const Run run = runLauncher(root.path(), {"--sentry-test"}, CrashClient::InBundle);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.calls.contains("sentry_options_set_handler_path " + root.path() +
+                               "/Orlumo Depot Launcher.app/Contents/MacOS/crashpad_handler"));
     QCOMPARE(run.log.last(), QString("Sentry test event delivered: true"));
 }
 
