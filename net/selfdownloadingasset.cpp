@@ -10,6 +10,8 @@
 namespace {
 
 std::atomic<bool> g_fetchingEnabled{true};
+// The refusal of new URLs past the cap is logged once, not once per URL.
+std::atomic<bool> g_capLogged{false};
 
 // Recursive: downloadIcon creates an asset under the lock, and the new asset's constructor
 // registers itself. The lock and the map are never destroyed: assets live until the process
@@ -17,6 +19,17 @@ std::atomic<bool> g_fetchingEnabled{true};
 // leave the registry.
 QRecursiveMutex &g_registryMutex = *new QRecursiveMutex;
 QMap<QString, SelfDownloadingAsset *> &g_assetRegistry = *new QMap<QString, SelfDownloadingAsset *>;
+
+// Whether a new URL must be refused because the registry holds its cap. Call under the lock.
+bool registryFull(const QString &url)
+{
+    if (g_assetRegistry.size() < SelfDownloadingAsset::maxRegisteredUrls)
+        return false;
+    if (!g_capLogged.exchange(true))
+        qDebug() << "Asset registry full at" << SelfDownloadingAsset::maxRegisteredUrls
+                 << "URLs; not fetching further assets such as" << url;
+    return true;
+}
 
 } // namespace
 
@@ -51,6 +64,8 @@ SelfDownloadingAsset::findOrCreate(const QString &url,
     const QMutexLocker locker(&g_registryMutex);
     if (SelfDownloadingAsset *asset = g_assetRegistry.value(url))
         return asset;
+    if (registryFull(url))
+        return nullptr;
     return make();
 }
 
@@ -59,6 +74,7 @@ void SelfDownloadingAsset::retarget(const QString &url)
     m_data.clear();
     m_url = url;
     m_state.store(AssetState::Idle);
+    m_retriesUsed = 0;
     registerAndFetch();
 }
 
@@ -72,6 +88,8 @@ void SelfDownloadingAsset::registerAndFetch()
             if (registered == this)
                 return;
         }
+        if (!g_assetRegistry.contains(m_url) && registryFull(m_url))
+            return;
         g_assetRegistry.insert(m_url, this);
     }
     fetch();
@@ -111,5 +129,11 @@ void SelfDownloadingAsset::on_errorOccurred(FileDownloader *downloader, const QS
     downloader->deleteLater();
     m_state.store(AssetState::Failed);
     applyData();
+    // An image nobody shows is not worth a request every few seconds for the whole run.
+    if (m_retriesUsed >= m_maxRetries) {
+        qDebug() << "Asset" << m_url << "failed" << m_retriesUsed + 1 << "times; not trying again";
+        return;
+    }
+    ++m_retriesUsed;
     QTimer::singleShot(m_retryIntervalMs, Qt::CoarseTimer, this, &SelfDownloadingAsset::fetch);
 }

@@ -21,6 +21,10 @@ class SelfDownloadingAsset : public QObject
 public:
     // Pause before a failed download is tried again.
     static constexpr int retryIntervalMs = 10000;
+    // Attempts after the first one; an asset that failed this often stays Failed.
+    static constexpr int maxRetries = 5;
+    // Distinct URLs the registry takes; a catalogue naming more gets no asset for the rest.
+    static constexpr int maxRegisteredUrls = 1024;
 
     explicit SelfDownloadingAsset(QObject *parent = nullptr);
     // Registers the asset for url and starts fetching it.
@@ -38,11 +42,15 @@ public:
 
     // The asset registered for url or, when there is none, the one make() creates (which
     // registers itself). The lookup and the creation are one step under the registry lock.
+    // Null, without calling make(), when url is new and maxRegisteredUrls are registered
+    // already (logged once per process).
     static SelfDownloadingAsset *findOrCreate(const QString &url,
                                               const std::function<SelfDownloadingAsset *()> &make);
 
     // Test seam: the pause before a retry (retryIntervalMs in production).
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
+    // Retries after the first attempt (maxRetries unless changed).
+    void setMaxRetries(int retries) { m_maxRetries = retries; }
     // Off: assets register as usual but fetch nothing, for runs that must stay off the network
     // (the fuzz targets). On unless switched off.
     static void setFetchingEnabled(bool enabled);
@@ -67,4 +75,6 @@ private:
     QString m_url;
     std::atomic<AssetState> m_state{AssetState::Idle};
     int m_retryIntervalMs = retryIntervalMs;
+    int m_maxRetries = maxRetries;
+    int m_retriesUsed = 0;
 };

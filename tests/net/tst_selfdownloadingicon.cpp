@@ -1,6 +1,6 @@
 // The downloadable icons and their process-wide registry, against the scriptable server.
-#include "net/selfdownloadingicon.h"
 #include "messagecapture.h"
+#include "net/selfdownloadingicon.h"
 #include "testhttpserver.h"
 #include "testmain.h"
 
@@ -56,6 +56,9 @@ private Q_SLOTS:
     void otherKindOfAssetIsNotHandedOut();
     void retargetingARegisteredAssetFetchesNothing();
     void assetDownloadsOnTheThreadThatMadeIt();
+    void failingUrlIsTriedABoundedNumberOfTimes();
+    // Last: it fills the process-wide registry.
+    void registryTakesABoundedNumberOfUrls();
 
 private:
     std::unique_ptr<TestHttpServer> server;
@@ -211,6 +214,53 @@ void SelfDownloadingIconTest::assetDownloadsOnTheThreadThatMadeIt()
     QVERIFY(decoded);
     worker.quit();
     QVERIFY(worker.wait(5000));
+}
+
+void SelfDownloadingIconTest::failingUrlIsTriedABoundedNumberOfTimes()
+{
+    const QString url = server->url("/icons/gone.png");
+    MessageCapture log;
+    RawAsset asset(url, nullptr);
+    asset.setRetryInterval(20);
+    const int attempts = 1 + SelfDownloadingAsset::maxRetries;
+    QTRY_COMPARE(log.count(QStringLiteral("Asset \"%1\" failed %2 times; not trying again")
+                               .arg(url)
+                               .arg(attempts)),
+                 1);
+    QTest::qWait(300);
+    QCOMPARE(server->requestCount("/icons/gone.png"), attempts);
+    QCOMPARE(asset.state(), AssetState::Failed);
+}
+
+void SelfDownloadingIconTest::registryTakesABoundedNumberOfUrls()
+{
+    server->setResource("/kept.png", resource(pngImage(), "image/png"));
+    SelfDownloadingIcon *kept = downloadIcon(server->url("/kept.png"));
+    QVERIFY(kept);
+    MessageCapture log;
+    int made = 0;
+    QString refused;
+    for (int i = 0; i <= SelfDownloadingAsset::maxRegisteredUrls; ++i) {
+        const QString url = server->url(QStringLiteral("/many.png?n=%1").arg(i));
+        if (!downloadIcon(url)) {
+            refused = url;
+            break;
+        }
+        ++made;
+    }
+    QVERIFY(!refused.isEmpty());
+    QVERIFY(made < SelfDownloadingAsset::maxRegisteredUrls);
+    // A URL registered before is still handed out; further new ones are refused, and said once.
+    QCOMPARE(downloadIcon(server->url("/kept.png")), kept);
+    QCOMPARE(downloadIcon(server->url("/another.png")), nullptr);
+    QObject banner;
+    auto *image = new SelfDownloadingIcon(&banner);
+    image->retarget(server->url("/banner-past-the-cap.png"));
+    QCOMPARE(log.messagesStartingWith("Asset registry full at").size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(server->requestCount("/another.png"), 0);
+    QCOMPARE(server->requestCount("/banner-past-the-cap.png"), 0);
+    QCOMPARE(image->state(), AssetState::Idle);
 }
 
 ORLUMO_TEST_CLASS(SelfDownloadingIconTest)
