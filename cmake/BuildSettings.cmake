@@ -23,12 +23,17 @@ else()
 endif()
 set(ORLUMO_TOOL_ROOT "${orlumo_default_tool_root}" CACHE PATH
     "Prefix of every system tool path (empty on macOS)")
+set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING
+    "Largest package the downloader accepts, in bytes, with or without an announced length")
 set(ORLUMO_EXTRA_CA_FILE "${ORLUMO_DEMO_DIR}/ca.pem" CACHE FILEPATH
     "PEM bundle trusted in addition to the system's roots")
 
 include(${CMAKE_CURRENT_LIST_DIR}/ReleaseSettings.cmake)
 orlumo_check_release_settings()
 
+if(NOT ORLUMO_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "ORLUMO_MAX_PACKAGE_BYTES: not a positive number of bytes: ${ORLUMO_MAX_PACKAGE_BYTES}")
+endif()
 if(NOT EXISTS "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
   message(FATAL_ERROR "ORLUMO_CATALOG_PUBLIC_KEY_FILE: no such file: ${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
 endif()

@@ -40,6 +40,28 @@ bool contentRangeTotal(const QNetworkReply &reply, qint64 &total)
     return true;
 }
 
+// "bytes first-last/total" of a 206; total is 0 for "*". False for anything else.
+bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &last, qint64 &total)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes "))
+        return false;
+    const QByteArray spec = value.mid(6).trimmed();
+    const int dash = spec.indexOf('-');
+    const int slash = spec.indexOf('/');
+    if (dash <= 0 || slash <= dash + 1)
+        return false;
+    bool firstOk = false;
+    bool lastOk = false;
+    first = spec.left(dash).toLongLong(&firstOk);
+    last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&lastOk);
+    const QByteArray totalText = spec.mid(slash + 1);
+    bool totalOk = totalText == "*";
+    total = totalOk ? 0 : totalText.toLongLong(&totalOk);
+    return firstOk && lastOk && totalOk && first >= 0 && last >= first &&
+           (total == 0 || last < total);
+}
+
 } // namespace
 
 FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
@@ -93,6 +115,8 @@ void FileDownloader::cancel()
 
 void FileDownloader::releaseReply()
 {
+    if (rateTimer)
+        rateTimer->stop();
     if (!reply)
         return;
     reply->disconnect(this);
@@ -128,7 +152,9 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     if (request.url().scheme() == QLatin1String("https"))
         request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
     request.setTransferTimeout(transferTimeoutMs);
-    request.setDecompressedSafetyCheckThreshold(-1);
+    // A compressed body would make the resume offsets and the length checks meaningless, and
+    // it could inflate far past what was sent.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (resumeOffset != 0) {
         request.setRawHeader("Range",
                              QByteArray("bytes=") + QByteArray::number(resumeOffset) + "-");
@@ -153,7 +179,62 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
         qDebug() << "Network request failed";
         handleNetworkError(int(code));
     });
+    startRateWindow();
     return true;
+}
+
+void FileDownloader::startRateWindow()
+{
+    requestBytes = 0;
+    requestBytesAtWindowStart = 0;
+    if (!rateTimer) {
+        rateTimer = new QTimer(this);
+        connect(rateTimer, &QTimer::timeout, this, &FileDownloader::checkMinimumRate);
+    }
+    rateTimer->start(minimumRateWindowMs);
+}
+
+// A trickle keeps the transfer time-out from ever firing; it is treated as the stall it is.
+void FileDownloader::checkMinimumRate()
+{
+    if (!reply || reply->isFinished()) {
+        rateTimer->stop();
+        return;
+    }
+    const qint64 moved = requestBytes - requestBytesAtWindowStart;
+    requestBytesAtWindowStart = requestBytes;
+    if (moved >= minimumRateBytes)
+        return;
+    qDebug() << "Transfer of" << url << "moved" << moved << "bytes in" << minimumRateWindowMs
+             << "ms, aborting";
+    rateTimer->stop();
+    // Reported by the reply as an operation cancelled, which is retried like a time-out.
+    reply->abort();
+}
+
+qint64 FileDownloader::maximumSize() const
+{
+    if (maximumSizeOverride > 0)
+        return maximumSizeOverride;
+    return memoryTarget ? maxMemoryBodySize : qint64(BuildConfig::maxPackageBytes);
+}
+
+// False, with the download failed, when the resource is larger than accepted: by what the
+// server announced, or by what it has sent so far when it announced nothing.
+bool FileDownloader::withinMaximumSize()
+{
+    const qint64 limit = maximumSize();
+    const qint64 sent = memoryTarget ? reply->bytesAvailable() : bytesReceived;
+    if (bytesTotal <= limit && sent <= limit)
+        return true;
+    const QString message = QStringLiteral("The response of %1 is too large.").arg(url);
+    qDebug() << message;
+    if (memoryTarget)
+        releaseTransfer();
+    else
+        releaseReply();
+    Q_EMIT errorOccurred(this, message, false);
+    return false;
 }
 
 bool FileDownloader::openTargetFile(QString &error)
@@ -200,16 +281,17 @@ bool FileDownloader::inspectResponse()
             value = reply->rawHeader("Last-Modified");
         validator = QString::fromUtf8(value);
     }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 206 && !partialContentFits()) {
+        discardAndRetry();
+        return false;
+    }
     if (resumeOffset != 0 && file) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 416) {
             rangeNotSatisfiable();
             return false;
         }
-        if (status == 206) {
-            if (contentRangeTotal(*reply, bytesTotal))
-                learnResourceSize(bytesTotal);
-        } else if (status == 200) {
+        if (status == 200) {
             qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
             file->seek(0);
             file->resize(0);
@@ -218,6 +300,33 @@ bool FileDownloader::inspectResponse()
             bytesReceived = 0;
         }
     }
+    return true;
+}
+
+// A 206 continues the file only when it answers the Range this request sent: its
+// Content-Range starts at the offset asked for, its length matches, and its end is the end of
+// the whole it names. Anything else would splice foreign bytes into the file.
+bool FileDownloader::partialContentFits()
+{
+    const QByteArray range = reply->rawHeader("Content-Range");
+    if (resumeOffset == 0 || !file) {
+        qDebug() << "Partial content" << range << "to a request without Range for" << url
+                 << "-- discarding and re-downloading";
+        return false;
+    }
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 total = 0;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!parseContentRange(range, first, last, total) || first != resumeOffset ||
+        (total > 0 && last + 1 != total) ||
+        (length.isValid() && length.toLongLong() != last - first + 1)) {
+        qDebug() << "Partial content" << range << "does not continue" << url << "at" << resumeOffset
+                 << "-- discarding and re-downloading";
+        return false;
+    }
+    bytesTotal = total;
+    learnResourceSize(total);
     return true;
 }
 
@@ -240,16 +349,8 @@ void FileDownloader::partialDataReady()
     }
     bytesReceived += reply->bytesAvailable();
     Q_EMIT downloadProgress(this, qulonglong(bytesReceived), qulonglong(bytesTotal));
-
-    if (memoryTarget) {
-        if (reply->bytesAvailable() > maxMemoryBodySize) {
-            const QString message = QStringLiteral("The response of %1 is too large.").arg(url);
-            qDebug() << message;
-            releaseTransfer();
-            Q_EMIT errorOccurred(this, message, false);
-        }
+    if (!withinMaximumSize() || memoryTarget)
         return;
-    }
     if (!drainToFile()) {
         const QString message =
             QStringLiteral("I/O failure, %1 (%2)").arg(file->fileName(), file->errorString());
@@ -291,6 +392,8 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
 {
     if (!finishedReply)
         return;
+    if (rateTimer)
+        rateTimer->stop();
     if (finishedReply->error() != QNetworkReply::NoError) {
         qDebug() << "Failed to download data";
         handleNetworkError(int(finishedReply->error()));
@@ -489,6 +592,7 @@ void FileDownloader::retryStep()
 
 void FileDownloader::on_download_progress(qlonglong received, qlonglong total)
 {
+    requestBytes = std::max<qint64>(received, 0);
     if (total > 0 && resumeOffset == 0)
         bytesTotal = total;
     Q_EMIT transferProgress(this, qulonglong(resumeOffset + std::max<qlonglong>(received, 0)),

@@ -38,6 +38,10 @@ public:
     static constexpr int defaultTransferTimeoutMs = 30000;
     // Largest body accepted in memory mode; a longer one fails the download.
     static constexpr qint64 maxMemoryBodySize = 64 * 1024 * 1024;
+    // A transfer that moves fewer bytes than this in one window is aborted and retried like
+    // one that stalled.
+    static constexpr qint64 defaultMinimumRateBytes = 1024;
+    static constexpr int defaultMinimumRateWindowMs = 60000;
 
     explicit FileDownloader(QObject *parent = nullptr);
     ~FileDownloader() override;
@@ -57,6 +61,16 @@ public:
     // Test seams: the transfer time-out and a factor on the retry pauses (1 in production).
     void setTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
     void setRetryPauseScale(double scale) { retryPauseScale = scale; }
+    // The largest resource accepted, announced or not; past it the download fails with "The
+    // response of <url> is too large." and no retry. 0 (the default) means the build setting
+    // maxPackageBytes in file mode and maxMemoryBodySize in memory mode.
+    void setMaximumSize(qint64 bytes) { maximumSizeOverride = bytes; }
+    // The slowest transfer tolerated: at least bytes in every window of windowMs.
+    void setMinimumRate(qint64 bytes, int windowMs)
+    {
+        minimumRateBytes = bytes;
+        minimumRateWindowMs = windowMs;
+    }
 
 Q_SIGNALS:
     void finished(FileDownloader *obj);
@@ -78,6 +92,11 @@ private:
     [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
     [[nodiscard]] bool openTargetFile(QString &error);
     [[nodiscard]] bool inspectResponse();
+    [[nodiscard]] bool partialContentFits();
+    [[nodiscard]] bool withinMaximumSize();
+    qint64 maximumSize() const;
+    void startRateWindow();
+    void checkMinimumRate();
     [[nodiscard]] bool drainToFile();
     void discardErrorBody();
     [[nodiscard]] bool hasAnnouncedLength(qint64 size);
@@ -114,6 +133,14 @@ private:
     TrailingFileHash trailingHash;
     int transferTimeoutMs = defaultTransferTimeoutMs;
     double retryPauseScale = 1.0;
+    qint64 maximumSizeOverride = 0;
+    qint64 minimumRateBytes = defaultMinimumRateBytes;
+    int minimumRateWindowMs = defaultMinimumRateWindowMs;
+    // Checks the current request's rate once per window; child object, created on first use.
+    QTimer *rateTimer = nullptr;
+    // Bytes the current request has moved (its own count), and that count when the window began.
+    qint64 requestBytes = 0;
+    qint64 requestBytesAtWindowStart = 0;
     // Reused for every chunk moved from the reply to the file (writeChunkSize bytes).
     QByteArray chunk;
 };

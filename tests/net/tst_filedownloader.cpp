@@ -1,8 +1,8 @@
 // The resumable downloader against the scriptable server: whole transfers, resumption with its
 // three answers, verification, errors, cancel and servers that misbehave.
 #include "downloadrun.h"
-#include "support/sha256.h"
 #include "messagecapture.h"
+#include "support/sha256.h"
 #include "testhttpserver.h"
 #include "testmain.h"
 #include "testutil.h"
@@ -64,6 +64,8 @@ private Q_SLOTS:
     void partialFileAnswered416IsNotReportedFinished();
     void contentRangeGivesTheTotal_data();
     void contentRangeGivesTheTotal();
+    void partialContentThatDoesNotFitIsFetchedAgain_data();
+    void partialContentThatDoesNotFitIsFetchedAgain();
     void checksumMismatchDownloadsAgain();
     void persistentMismatchEndsWithCorruptedMessage();
     void notFoundFailsAtOnce();
@@ -74,7 +76,10 @@ private Q_SLOTS:
     void writeFailureEndsTheDownload();
     void misbehavingServerNeverYieldsAWrongFile_data();
     void misbehavingServerNeverYieldsAWrongFile();
-    void endlessBodyInFileModeRunsUntilCancelled();
+    void fileLargerThanTheMaximumFails_data();
+    void fileLargerThanTheMaximumFails();
+    void trickleIsAbortedAndRetriedLikeAStall_data();
+    void trickleIsAbortedAndRetriedLikeAStall();
     void endlessBodyInMemoryModeIsCut();
     void newStartTruncatesAnEarlierFile();
 
@@ -185,6 +190,9 @@ void FileDownloaderTest::resumesAfterInterruptedTransfer()
         QCOMPARE(requests.at(i).hasHeader("If-Range"), !expectedIfRange.isEmpty());
         QCOMPARE(requests.at(i).header("If-Range"), expectedIfRange);
     }
+    // Offsets count the bytes as stored, so every request asks for them uncompressed.
+    for (const TestHttpServer::Request &request : requests)
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
     const QString noValidator =
         QStringLiteral("Resuming \"%1\" with no validator (no ETag/Last-Modified)").arg(url);
     QCOMPARE(log->count(noValidator), expectedIfRange.isEmpty() ? 2 : 0);
@@ -316,8 +324,6 @@ void FileDownloaderTest::contentRangeGivesTheTotal_data()
     QTest::addColumn<qulonglong>("expectedTotal");
     QTest::newRow("known total") << QByteArray() << qulonglong(2000);
     QTest::newRow("unknown total") << QByteArray("bytes 1000-1999/*") << qulonglong(0);
-    QTest::newRow("malformed total") << QByteArray("bytes 1000-1999/20x0") << qulonglong(0);
-    QTest::newRow("no slash") << QByteArray("bytes 1000-1999") << qulonglong(0);
 }
 
 void FileDownloaderTest::contentRangeGivesTheTotal()
@@ -349,6 +355,53 @@ void FileDownloaderTest::contentRangeGivesTheTotal()
             resumed = true;
     }
     QVERIFY(resumed);
+}
+
+void FileDownloaderTest::partialContentThatDoesNotFitIsFetchedAgain_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+
+    QTest::newRow("206 to a request without Range") << QList<Answer>{Answer::partialFromByte(1000)};
+    QTest::newRow("206 from after the offset asked")
+        << QList<Answer>{cutAfter(1000), Answer::partialFromByte(1500)};
+    QTest::newRow("206 from before the offset asked")
+        << QList<Answer>{cutAfter(1000), Answer::partialFromByte(200)};
+    const auto withRange = [](const QByteArray &range) {
+        Answer answer;
+        answer.headers.append({QByteArray("Content-Range"), range});
+        return answer;
+    };
+    QTest::newRow("206 whose total is not where it ends")
+        << QList<Answer>{cutAfter(1000), withRange("bytes 1000-1999/5000")};
+    QTest::newRow("206 whose length is not its range")
+        << QList<Answer>{cutAfter(1000), withRange("bytes 1000-1499/2000")};
+    QTest::newRow("206 with a malformed total")
+        << QList<Answer>{cutAfter(1000), withRange("bytes 1000-1999/20x0")};
+    QTest::newRow("206 with no total")
+        << QList<Answer>{cutAfter(1000), withRange("bytes 1000-1999")};
+    QTest::newRow("206 with an empty Content-Range")
+        << QList<Answer>{cutAfter(1000), withRange("")};
+}
+
+// A 206 that does not continue the file where it stopped is never spliced in: the part on disk
+// is discarded and the file fetched again from byte 0. No digest, so nothing else would notice.
+void FileDownloaderTest::partialContentThatDoesNotFitIsFetchedAgain()
+{
+    QFETCH(QList<Answer>, answers);
+    const QByteArray body = randomBytes(2000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    server->queueAnswers("/p.zip", answers);
+
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+    QCOMPARE(log->messagesStartingWith("Partial content").size(), 1);
+    const QList<TestHttpServer::Request> requests = server->requests();
+    QCOMPARE(requests.size(), answers.size() + 1);
+    QVERIFY(!requests.last().hasHeader("Range"));
 }
 
 void FileDownloaderTest::checksumMismatchDownloadsAgain()
@@ -570,20 +623,88 @@ void FileDownloaderTest::serveEndlessly(const QByteArray &path)
     server->queueAnswer(path, endless);
 }
 
-void FileDownloaderTest::endlessBodyInFileModeRunsUntilCancelled()
+void FileDownloaderTest::fileLargerThanTheMaximumFails_data()
 {
-    serveEndlessly("/p.zip");
+    QTest::addColumn<Answer>("first");
+    QTest::addColumn<QList<Answer>>("then");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("announced length past the maximum") << Answer() << QList<Answer>() << 1;
+    Answer noLength;
+    noLength.omitLength = true;
+    QTest::newRow("no length") << noLength << QList<Answer>() << 1;
+    Answer endless;
+    endless.endless = true;
+    QTest::newRow("endless body") << endless << QList<Answer>() << 1;
+    // The first answer hides the size; the resumed one names it in Content-Range.
+    Answer hidden = noLength;
+    hidden.stallAfter = 1000;
+    QTest::newRow("Content-Range total past the maximum") << hidden << QList<Answer>{Answer()} << 2;
+}
+
+// Whether or not the server says how long the resource is, no more than the maximum reaches the
+// disk, and the download fails for good.
+void FileDownloaderTest::fileLargerThanTheMaximumFails()
+{
+    QFETCH(Answer, first);
+    QFETCH(QList<Answer>, then);
+    QFETCH(int, requests);
+    constexpr qint64 maximum = 64 * 1024;
+    server->setResource("/p.zip", makeResource(randomBytes(3 * maximum), "\"v1\""));
+    server->queueAnswers("/p.zip", QList<Answer>{first} + then);
+
     DownloadRun run;
+    run.downloader->setMaximumSize(maximum);
     QString error;
-    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
-    const QString path = folder->path() + "/p.zip";
-    QTRY_VERIFY(QFileInfo(path).size() > 4 * 1024 * 1024);
-    QCOMPARE(run.lastProgress().second, qulonglong(0));
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QStringLiteral("The response of %1 is too large.").arg(url));
+    QVERIFY(!run.retryFlag());
+    QVERIFY(QFileInfo(folder->path() + "/p.zip").size() <= maximum);
+    QTest::qWait(DownloadRun::transferTimeoutMs);
+    QCOMPARE(server->requests().size(), requests);
+    QCOMPARE(run.errors.count(), 1);
     run.downloader->cancel();
-    QVERIFY(!QFile::exists(path));
-    QTest::qWait(100);
-    QCOMPARE(run.finished.count() + run.errors.count(), 0);
-    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(folder->path() + "/p.zip"));
+}
+
+void FileDownloaderTest::trickleIsAbortedAndRetriedLikeAStall_data()
+{
+    QTest::addColumn<int>("trickles");
+    QTest::addColumn<QString>("expectedError");
+    QTest::newRow("once, then a whole answer") << 1 << QString();
+    QTest::newRow("on every attempt")
+        << 1 + FileDownloader::maxRetries << QStringLiteral("No internet connection.");
+}
+
+// One byte every 50 ms keeps the transfer time-out from firing; the minimum rate ends it and
+// the download goes on as after a stall, resuming from the bytes on disk.
+void FileDownloaderTest::trickleIsAbortedAndRetriedLikeAStall()
+{
+    QFETCH(int, trickles);
+    QFETCH(QString, expectedError);
+    const QByteArray body = randomBytes(4000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    server->queueAnswers("/p.zip", QList<Answer>(trickles, Answer::trickling(50)));
+
+    DownloadRun run;
+    run.downloader->setMinimumRate(100, 500);
+    QString error;
+    const QString url = server->url("/p.zip");
+    QVERIFY(run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), expectedError);
+    QCOMPARE(log->messagesStartingWith(QStringLiteral("Transfer of \"%1\" moved").arg(url)).size(),
+             trickles);
+    QCOMPARE(log->count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), trickles);
+    if (expectedError.isEmpty()) {
+        QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
+        QVERIFY(server->requests().last().hasHeader("Range"));
+    } else {
+        QVERIFY(run.retryFlag());
+        QCOMPARE(server->requests().size(), trickles);
+    }
 }
 
 void FileDownloaderTest::endlessBodyInMemoryModeIsCut()

@@ -75,6 +75,18 @@ QList<Fault> faults()
     Answer longerThanAnnounced = withBody(body + QByteArray(5000, 'x'));
     longerThanAnnounced.announcedLength = bodySize;
 
+    // Asked for the bytes as they are, so a compressed answer is stored as sent (a wrong file
+    // that the digest catches), never inflated past its length.
+    const QByteArray bomb = TestUtil::gzip(QByteArray(64 * 1024 * 1024, '\0'));
+    Answer gzipBomb = withBody(bomb);
+    gzipBomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+
+    Answer totalPastItsEnd;
+    totalPastItsEnd.headers.append(
+        {QByteArray("Content-Range"), "bytes " + QByteArray::number(middle) + "-" +
+                                          QByteArray::number(bodySize - 1) + "/" +
+                                          QByteArray::number(bodySize + 1000)});
+
     return {
         {"dropped at byte 0", {Answer::droppingAfter(0)}},
         {"dropped at byte 1", {Answer::droppingAfter(1)}},
@@ -93,6 +105,18 @@ QList<Fault> faults()
         {"wrong body", {withBody(other)}, RangeMode::Honour, QString(), false, other},
         {"entity tag changed between attempts", {olderVersion}},
         {"body longer than announced", {longerThanAnnounced}},
+        {"gzip body inflating past its length",
+         {gzipBomb},
+         RangeMode::Honour,
+         QString(),
+         false,
+         bomb},
+        {"206 to a request without Range", {Answer::partialFromByte(middle)}},
+        {"206 from after the offset asked",
+         {Answer::stallingAfter(middle), Answer::partialFromByte(middle + 100)}},
+        {"206 from before the offset asked",
+         {Answer::stallingAfter(middle), Answer::partialFromByte(100)}},
+        {"206 whose total is past its end", {Answer::stallingAfter(middle), totalPastItsEnd}},
         {"unavailable on every attempt", QList<Answer>(5, withStatus(503)), RangeMode::Honour,
          QStringLiteral("No internet connection."), true},
     };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace TestUtil {
@@ -55,3 +56,16 @@ QStringList logMessages(const QString &path)
 }
 
 } // namespace TestUtil
+
+QByteArray TestUtil::gzip(const QByteArray &data)
+{
+    QProcess process;
+    process.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
+    if (!process.waitForStarted())
+        return {};
+    process.write(data);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}

@@ -18,5 +18,7 @@ QByteArray readFile(const QString &path);
 [[nodiscard]] bool writeFile(const QString &path, const QByteArray &data);
 // The log's lines with the "<ctime>:" prefix removed from those that carry one.
 QStringList logMessages(const QString &path = installLogPath());
+// data in the gzip format, made by the gzip tool (empty when it fails).
+QByteArray gzip(const QByteArray &data);
 
 } // namespace TestUtil

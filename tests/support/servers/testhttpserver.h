@@ -60,11 +60,22 @@ public:
         bool replaceBody = false;    // otherBody applies (it may be empty)
         bool closeInHeader = false;  // send half a status line and header, then close
         bool endless = false;        // after the body, keep sending filler forever
+        qint64 partialFrom = -1;     // 206 with the resource from this byte, whatever was asked
+        int trickleMs = 0;           // not 0: send the body one byte every trickleMs
         QList<QPair<QByteArray, QByteArray>> headers; // extra or replacing headers
 
         static Answer withStatus(int code) { return make(&Answer::status, code); }
         static Answer droppingAfter(qint64 bytes) { return make(&Answer::dropAfter, bytes); }
         static Answer stallingAfter(qint64 bytes) { return make(&Answer::stallAfter, bytes); }
+        static Answer partialFromByte(qint64 first) { return make(&Answer::partialFrom, first); }
+        static Answer trickling(int intervalMs) { return make(&Answer::trickleMs, intervalMs); }
+        // A redirect with this status to location.
+        static Answer redirecting(int status, const QByteArray &location)
+        {
+            Answer answer = withStatus(status);
+            answer.headers.append({QByteArray("Location"), location});
+            return answer;
+        }
 
     private:
         template <typename Field, typename Value>

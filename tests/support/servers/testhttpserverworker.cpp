@@ -11,6 +11,9 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -29,6 +32,14 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 206:
         return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 403:
@@ -279,8 +290,14 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const Request &request)
         const bool validatorMatches =
             ifRange.isEmpty() || ifRange == resource.etag || ifRange == resource.lastModified;
         const qint64 start = rangeStart(request.header("Range"));
-        if (resource.rangeMode == TestHttpServer::RangeMode::Honour && start >= 0 &&
-            validatorMatches) {
+        if (answer.partialFrom >= 0) {
+            status = 206;
+            body = resource.body.mid(answer.partialFrom);
+            headers.append({"Content-Range", "bytes " + QByteArray::number(answer.partialFrom) +
+                                                 "-" + QByteArray::number(size - 1) + "/" +
+                                                 QByteArray::number(size)});
+        } else if (resource.rangeMode == TestHttpServer::RangeMode::Honour && start >= 0 &&
+                   validatorMatches) {
             if (start >= size) {
                 status = 416;
                 body = reasonPhrase(status) + "\n";
@@ -329,6 +346,10 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const Request &request)
         socket->disconnectFromHost();
         return;
     }
+    if (answer.trickleMs > 0) {
+        trickle(socket, body, answer.trickleMs);
+        return;
+    }
     socket->write(body);
     if (answer.endless) {
         connect(socket, &QTcpSocket::bytesWritten, this,
@@ -337,6 +358,22 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const Request &request)
         return;
     }
     socket->disconnectFromHost();
+}
+
+void TestHttpServerWorker::trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent]() {
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid(*sent, 1));
+        ++*sent;
+    });
+    timer->start(intervalMs);
 }
 
 void TestHttpServerWorker::keepSendingFiller(QTcpSocket *socket)

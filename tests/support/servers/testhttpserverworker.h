@@ -35,6 +35,7 @@ private:
     void readRequest(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const TestHttpServer::Request &request);
     void keepSendingFiller(QTcpSocket *socket);
+    void trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs);
 
     TestHttpServer::Scheme m_scheme;
     QTcpServer *m_server = nullptr;
