@@ -1,7 +1,7 @@
 // The system's scripting service: the script is compiled and run by NSAppleScript, which for
 // "do shell script ... with administrator privileges" asks the user for an administrator
 // password and runs the command as root. Its error dictionary is handed back as Qt values.
-// NSAppleScript is to be used from the main thread only; the launcher calls it from there.
+// The launcher calls it from its main thread only, one script at a time.
 // Not compiled on the Linux machines (see docs/macos.md).
 #include "platform/applescript.h"
 

@@ -2,7 +2,8 @@
 // own dark colour (#111317, as the style sheets), in the dark system appearance, and for the
 // main window with the close button only. The NSWindow behind a widget exists only once Qt
 // has created its native window, which for a new widget is when it is first shown; the
-// styling is applied then (and again on every later show, since Qt may make a new one).
+// styling is applied then, on every show, and once more when the show has finished: Qt makes
+// a new NSWindow while showing when the window's kind changed (a modal box becomes a panel).
 // Not compiled on the Linux machines (see docs/macos.md).
 #include "platform/titlebar.h"
 
@@ -46,8 +47,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Show)
+        if (watched == m_widget && event->type() == QEvent::Show) {
             styleNativeWindow(m_widget, m_hideExtraButtons);
+            QMetaObject::invokeMethod(
+                this, [this] { styleNativeWindow(m_widget, m_hideExtraButtons); },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
