@@ -16,8 +16,8 @@ namespace {
 
 void styleNativeWindow(QWidget *widget, bool hideExtraButtons)
 {
-    // winId() of a created top-level widget is its NSView.
-    NSView *view = reinterpret_cast<NSView *>(widget->winId());
+    // winId() of a created top-level widget is its NSView; the bridge cast takes no ownership.
+    NSView *view = (__bridge NSView *)reinterpret_cast<void *>(widget->winId());
     NSWindow *window = view.window;
     if (!window)
         return;
