@@ -1,7 +1,6 @@
 #include "app/depotchannel.h"
 
 #include "app/styledmessagebox.h"
-#include "platform/socketpeer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -76,7 +75,7 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
 
 } // namespace
 
-bool ensureDepotClosed(QWidget *window)
+bool ensureDepotClosed(QWidget *window, const SocketPeerReader &readPeer)
 {
     QLocalSocket socket;
     socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
@@ -88,7 +87,7 @@ bool ensureDepotClosed(QWidget *window)
     qint64 pid = 0;
     platform::SocketPeer peer;
     int errorNumber = 0;
-    if (platform::readSocketPeer(socket.socketDescriptor(), peer, errorNumber)) {
+    if (readPeer(socket.socketDescriptor(), peer, errorNumber)) {
         // Where the socket lives in a shared folder another user's process could answer in
         // the Depot app's place; that process is not ours to ask or to wait for.
         if (peer.userId != platform::currentUserId()) {

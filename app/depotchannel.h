@@ -2,7 +2,11 @@
 // over, waits for it to go, and falls back to asking the user to quit it.
 #pragma once
 
+#include "platform/socketpeer.h"
+
 #include <QtGlobal>
+
+#include <functional>
 
 class QWidget;
 
@@ -18,13 +22,20 @@ inline constexpr int exitAfterQuittingMs = 30000;
 inline constexpr int exitAfterTryAgainMs = 5000;
 inline constexpr int probeConnectTimeoutMs = 1000;
 inline constexpr int exitPollMs = 100;
+
+// Who serves the channel: the system's answer by default; tests hand in other peers.
+using SocketPeerReader =
+    std::function<bool(qintptr socketDescriptor, platform::SocketPeer &peer, int &errorNumber)>;
 } // namespace DepotChannel
 
 // True when installation may go ahead: no Depot app answers, or it quit. False when the user
 // kept it open, cancelled, or closed the window while waiting. Blocks on the GUI thread while
 // keeping the window's events flowing; window is the parent of every box and its
-// "labelStatus" child shows the wait.
-[[nodiscard]] bool ensureDepotClosed(QWidget *window);
+// "labelStatus" child shows the wait. readPeer names the process on the channel; when it
+// fails, the process id is unknown and the wait judges by the channel alone.
+[[nodiscard]] bool
+ensureDepotClosed(QWidget *window,
+                  const DepotChannel::SocketPeerReader &readPeer = platform::readSocketPeer);
 
 // pid > 0: the process exists (the null signal reaches it or is refused). pid <= 0 (unknown):
 // the command channel accepts a connection.

@@ -27,7 +27,8 @@ bool isUnverifiable(const QString &url, const QString &checksum)
 
 ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFolder,
                                    const QString &expectedChecksum, QObject *parent)
-    : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum)
+    : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum),
+      runAppleScript(platform::runAppleScript)
 {
     qRegisterMetaType<ProductInstaller *>();
     daemonClient = new HelperDaemonClient(url, this);
@@ -210,7 +211,7 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     const QString source = PrivilegedInstallScript::script(installerPath, target);
     qDebug() << "About to launch the script: '" << source << "'";
     QVariantMap errorInfo;
-    if (platform::runAppleScript(source, errorInfo)) {
+    if (runAppleScript(source, errorInfo)) {
         qDebug() << "script succeeded";
         Q_EMIT installerFinished(this, true, QString());
         return;

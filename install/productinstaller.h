@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
 
 class FileDownloader;
 class HelperDaemonClient;
@@ -17,6 +20,10 @@ class ProductInstaller : public QObject
 {
     Q_OBJECT
 public:
+    // Runs the installation script and blocks until it ends; false with the system's error
+    // dictionary in errorInfo. The system's AppleScript service unless replaced.
+    using AppleScriptRunner = std::function<bool(const QString &source, QVariantMap &errorInfo)>;
+
     // downloadFolder receives the download; expectedChecksum is the package's SHA-256 as
     // hexadecimal text (empty: not checked, which only an HTTPS address may do).
     ProductInstaller(const QString &url, const QString &downloadFolder,
@@ -43,6 +50,8 @@ public:
                                 const QString &keyPathCode, const QString &productInfoPath);
     // Tests point the daemon requests at a server of their own.
     void setHelperDaemonUrl(const QString &baseUrl);
+    // What runs the installation script; set it before launchInstallerLocally.
+    void setAppleScriptRunner(AppleScriptRunner runner) { runAppleScript = std::move(runner); }
 
     QString downloadUrl() const { return url; }
     QString archiveFilePath() const { return archivePath; }
@@ -89,4 +98,5 @@ private:
     ZipDMGUnpacker *unpacker = nullptr;
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
+    AppleScriptRunner runAppleScript;
 };

@@ -23,7 +23,4 @@ inline constexpr int appleScriptUserCanceled = -128;
 // The error dictionary as the system writes it in logs.
 QString describeAppleScriptError(const QVariantMap &errorInfo);
 
-// Tests: while set, every script ends as if the user cancelled the administrator prompt.
-void setAppleScriptUserCancelForTesting(bool cancel);
-
 } // namespace platform

@@ -7,13 +7,9 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <atomic>
-
 namespace platform {
 
 namespace {
-
-std::atomic<bool> g_userCancels{false};
 
 constexpr int syntaxErrorNumber = -2741;
 
@@ -76,11 +72,6 @@ bool runAppleScript(const QString &source, QVariantMap &errorInfo)
                                         "administrator privileges."));
         return false;
     }
-    if (g_userCancels.load()) {
-        errorInfo.insert(appleScriptErrorNumberKey, appleScriptUserCanceled);
-        errorInfo.insert(appleScriptErrorMessageKey, QStringLiteral("User canceled."));
-        return false;
-    }
 
     QProcess shell;
     shell.setStandardInputFile(QProcess::nullDevice());
@@ -101,11 +92,6 @@ bool runAppleScript(const QString &source, QVariantMap &errorInfo)
     if (!message.isEmpty())
         errorInfo.insert(appleScriptErrorMessageKey, message);
     return false;
-}
-
-void setAppleScriptUserCancelForTesting(bool cancel)
-{
-    g_userCancels.store(cancel);
 }
 
 } // namespace platform

@@ -3,8 +3,6 @@
 
 #include <QtGlobal>
 
-#include <optional>
-
 namespace platform {
 
 struct SocketPeer
@@ -19,14 +17,5 @@ struct SocketPeer
 
 // The effective user id of this process, to compare with SocketPeer::userId.
 qint64 currentUserId();
-
-// Tests put another peer (or, with a peer of no value, a failure with errorNumber) in place
-// of what the system reports; std::nullopt as override ends it.
-struct SocketPeerOverride
-{
-    std::optional<SocketPeer> peer;
-    int errorNumber = 0;
-};
-void setSocketPeerForTesting(const std::optional<SocketPeerOverride> &override);
 
 } // namespace platform

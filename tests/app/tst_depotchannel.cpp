@@ -3,6 +3,7 @@
 #include "fakedepotapp/fakedepotprocess.h"
 #include "messageboxanswerer.h"
 #include "platform/socketpeer.h"
+#include "platformdoubles.h"
 #include "support/installlog.h"
 #include "testmain.h"
 #include "testutil.h"
@@ -119,7 +120,6 @@ private Q_SLOTS:
     void cleanup()
     {
         fake.reset();
-        platform::setSocketPeerForTesting(std::nullopt);
         QLocalServer::removeServer(channelName);
     }
 
@@ -315,12 +315,11 @@ private Q_SLOTS:
 
     void judgesByChannelWhenThePidIsUnknown()
     {
-        platform::setSocketPeerForTesting(platform::SocketPeerOverride{std::nullopt, EINVAL});
         QVERIFY(startFake({"--answer", "{}", "--exit-after", "2000"}));
         Window window;
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::Yes);
-        QVERIFY(ensureDepotClosed(&window.window));
+        QVERIFY(ensureDepotClosed(&window.window, PlatformDoubles::socketPeerFailing(EINVAL)));
         QCOMPARE(
             channelLines(),
             (QStringList{
@@ -337,11 +336,11 @@ private Q_SLOTS:
     {
         QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
         const qint64 otherUser = platform::currentUserId() + 1;
-        platform::setSocketPeerForTesting(
-            platform::SocketPeerOverride{platform::SocketPeer{fake->processId(), otherUser}, 0});
         Window window;
         MessageBoxAnswerer answerer;
-        QVERIFY(ensureDepotClosed(&window.window));
+        QVERIFY(ensureDepotClosed(
+            &window.window,
+            PlatformDoubles::socketPeerOf(platform::SocketPeer{fake->processId(), otherUser})));
         QCOMPARE(channelLines(),
                  QStringList{QString("The command channel is served by another user's process, "
                                      "uid  %1 , pid  %2 , taking it as no Orlumo Depot answering")

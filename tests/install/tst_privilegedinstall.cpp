@@ -9,6 +9,7 @@
 #include "platform/applescript.h"
 #include "platform/systeminfo.h"
 #include "platform/systemtools.h"
+#include "platformdoubles.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 #include "testhttpserver.h"
@@ -79,11 +80,7 @@ private Q_SLOTS:
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Depot";
     }
 
-    void init()
-    {
-        QDir(folder).removeRecursively();
-        platform::setAppleScriptUserCancelForTesting(false);
-    }
+    void init() { QDir(folder).removeRecursively(); }
 
     // On macOS (no tool root) the script reads as a person would write it.
     void scriptText_data()
@@ -190,7 +187,7 @@ private Q_SLOTS:
         auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!");
         QVERIFY(installer);
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
-        platform::setAppleScriptUserCancelForTesting(true);
+        installer->setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
         installer->launchInstallerLocally("/");
         QVERIFY(errors.wait(5000));
         QCOMPARE(errors.first().at(1).toString(),

@@ -5,6 +5,7 @@
 
 #include "faketools/faketools.h"
 #include "platform/applescript.h"
+#include "platformdoubles.h"
 #include "support/installlog.h"
 #include "support/sha256.h"
 #include "support/supportlink.h"
@@ -109,7 +110,6 @@ private Q_SLOTS:
         QDir(outside).removeRecursively();
         QVERIFY(QDir().mkpath(outside));
         QVERIFY(TestUtil::writeFile(outside + "/keep", "keep"));
-        platform::setAppleScriptUserCancelForTesting(false);
     }
 
     void cleanup() { QCOMPARE(filesBelow(outside), QStringList({"keep"})); }
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(installer.unpackedFilePaths(), QStringList());
         QVERIFY(QFileInfo::exists(installer.installerFilePath()));
 
-        platform::setAppleScriptUserCancelForTesting(true);
+        installer.setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
         installer.launchInstallerLocally("/");
         QVERIFY(run.errors->wait(5000));
         QVERIFY(!QFileInfo::exists(installer.installerFilePath()));
@@ -195,7 +195,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         Run run = download("/downloads/Orlumo%20Depot.zip", ZipFixture::build(entries));
         QCOMPARE(run.downloaded->size(), 1);
-        platform::setAppleScriptUserCancelForTesting(userCancels);
+        if (userCancels)
+            run.installer->setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
         QSignalSpy installerFinished(run.installer.get(), &ProductInstaller::installerFinished);
         run.installer->launchInstallerLocally("/");
         QCOMPARE(installerFinished.size(), 1);
