@@ -2,7 +2,6 @@
 
 #include "app/legacymigration.h"
 #include "catalog/productsmanager.h"
-#include "platform/systemtools.h"
 #include "products/installeddetection.h"
 #include "products/versionnumbers.h"
 
@@ -13,12 +12,13 @@
 
 #include <vector>
 
-bool findInstalledDepot(const Product &product, InstalledPackage &copy)
+bool findInstalledDepot(const Product &product, InstalledPackage &copy,
+                        const SystemEnvironment &environment)
 {
     const ProductRecord *record = latestSuiteRecord(product);
     const std::string topic = record ? record->upgradeTopic.toStdString() : std::string();
     std::vector<InstalledPackage> found;
-    if (!scanInstalledPackages(topic, found, true, true, ScanMode::ReceiptsOnly))
+    if (!scanInstalledPackages(topic, found, true, true, ScanMode::ReceiptsOnly, environment))
         return false;
     copy = found.front();
     return true;
@@ -38,13 +38,14 @@ QStringList depotOpenArguments(const QString &bundle, const QStringList &appArgu
     return arguments;
 }
 
-void startDepotApp(QWidget *window)
+void startDepotApp(QWidget *window, const SystemEnvironment &environment)
 {
     const Product product =
         productsManager ? productsManager->getProduct(depotProductKey) : Product();
     InstalledPackage copy;
-    const ProductRecord *versionRecord =
-        findInstalledDepot(product, copy) ? findRecordForVersion(product, copy.version) : nullptr;
+    const ProductRecord *versionRecord = findInstalledDepot(product, copy, environment)
+                                             ? findRecordForVersion(product, copy.version)
+                                             : nullptr;
     if (versionRecord) {
         const QString bundle = depotBundlePath(QString::fromStdString(copy.volume) +
                                                versionRecord->launchProductCommand);
@@ -53,7 +54,7 @@ void startDepotApp(QWidget *window)
             appArguments << QStringLiteral("-force");
         qDebug() << "Starting " << bundle << " " << appArguments;
         // Detached, so the app outlives the launcher; whether it started is not ours to know.
-        QProcess::startDetached(platform::systemToolPath(QStringLiteral("/usr/bin/open")),
+        QProcess::startDetached(environment.toolPath(QStringLiteral("/usr/bin/open")),
                                 depotOpenArguments(bundle, appArguments), QDir::currentPath());
     }
     window->close();

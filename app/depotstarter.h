@@ -3,6 +3,7 @@
 #pragma once
 
 #include "products/productmodel.h"
+#include "support/systemenvironment.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,8 @@ class QWidget;
 
 // The installed copy of the Depot package (by the receipts of its newest suite record's
 // topic): the first copy found when one with exactly that id exists.
-[[nodiscard]] bool findInstalledDepot(const Product &product, InstalledPackage &copy);
+[[nodiscard]] bool findInstalledDepot(const Product &product, InstalledPackage &copy,
+                                      const SystemEnvironment &environment);
 
 // The app bundle of a launch command: the text up to and including the last ".app" that is
 // followed by "/" (any letter case); a path without one is the bundle itself.
@@ -22,5 +24,6 @@ QString depotBundlePath(const QString &launchPath);
 QStringList depotOpenArguments(const QString &bundle, const QStringList &appArguments);
 
 // Opens the installed Depot app (with "-force" in the migration edition) and closes the
-// window. When the app cannot be located the window closes without starting anything.
-void startDepotApp(QWidget *window);
+// window. When the app cannot be located the window closes without starting anything. The
+// tools run at environment's tool root.
+void startDepotApp(QWidget *window, const SystemEnvironment &environment);

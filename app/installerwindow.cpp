@@ -23,8 +23,10 @@
 #include <cmath>
 #include <limits>
 
-InstallerWindow::InstallerWindow(QWidget *parent)
-    : QMainWindow(parent, Qt::Dialog | Qt::WindowTitleHint)
+InstallerWindow::InstallerWindow(QWidget *parent) : InstallerWindow(SystemEnvironment(), parent) {}
+
+InstallerWindow::InstallerWindow(const SystemEnvironment &environment, QWidget *parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::WindowTitleHint), environment(environment)
 {
     // The flags are final before the styled widgets exist: changing a window's flags later
     // re-parents it, which polishes every child against the style sheets once more.
@@ -65,6 +67,7 @@ bool InstallerWindow::isSilentOption(const QString &argument)
 void InstallerWindow::startCatalogueWorker()
 {
     auto *manager = new ProductsManager;
+    manager->setSystemEnvironment(environment);
     productsManager = manager;
     connect(manager, &ProductsManager::finished, this, &InstallerWindow::on_productInfoDownloaded);
     connect(manager, &ProductsManager::errorOccurred, this,
@@ -106,6 +109,7 @@ void InstallerWindow::on_productInfoDownloaded()
 
     const DownloadSource source = latestSuiteDownloads(product).constFirst();
     installer = new ProductInstaller(source.url, installerDownloadFolder(), source.sha256, this);
+    installer->setSystemEnvironment(environment);
     connect(installer, &ProductInstaller::installerDownloaded, this,
             &InstallerWindow::on_installerDownloaded);
     connect(installer, &ProductInstaller::finished, this, &InstallerWindow::on_installFinished);
@@ -165,7 +169,7 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
     // An existing installation is updated where it is; a new one goes to the start-up volume.
     QString target = QStringLiteral("/");
     InstalledPackage copy;
-    if (findInstalledDepot(productsManager->getProduct(depotProductKey), copy))
+    if (findInstalledDepot(productsManager->getProduct(depotProductKey), copy, environment))
         target = QString::fromStdString(copy.volume);
 
     if (!ensureDepotClosed(this)) {
@@ -179,9 +183,9 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
 void InstallerWindow::on_installFinished(ProductInstaller *)
 {
     if (isMigrationEdition())
-        migrateLegacyPackages(pendingPackageIds, [this] { startDepotApp(this); });
+        migrateLegacyPackages(pendingPackageIds, [this] { startDepotApp(this, environment); });
     else
-        startDepotApp(this);
+        startDepotApp(this, environment);
 }
 
 void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)

@@ -2,6 +2,8 @@
 // catalogue manager on a worker thread and drives the installer flow from its slots.
 #pragma once
 
+#include "support/systemenvironment.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -15,6 +17,9 @@ class InstallerWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit InstallerWindow(QWidget *parent = nullptr);
+    // environment: the machine the run works on (the web site, the system tools); every
+    // object the window makes for the run gets it.
+    explicit InstallerWindow(const SystemEnvironment &environment, QWidget *parent = nullptr);
     ~InstallerWindow() override;
 
     // "-silent" in any letter case, as a whole argument.
@@ -43,6 +48,7 @@ private:
     bool confirmInstallOver(const Product &product);
     void showErrorAndClose(const QString &text);
 
+    SystemEnvironment environment;
     bool silent = false;
     ProductInstaller *installer = nullptr;
     QThread *workerThread = nullptr;

@@ -5,8 +5,6 @@
 #include "net/tlstrust.h"
 #include "support/supportlink.h"
 
-#include <orlumo/buildconfig.h>
-
 #include <QDebug>
 #include <QJsonDocument>
 #include <QMutex>
@@ -19,34 +17,23 @@ ProductsManager *productsManager = nullptr;
 namespace {
 // The first request of the process is logged; later ones, retries included, are not.
 std::atomic<bool> g_requestLogged{false};
-
-QMutex g_defaultHostMutex;
-QString g_defaultHostForTesting;
-
-QString defaultWebsiteHost()
-{
-    const QMutexLocker locker(&g_defaultHostMutex);
-    return g_defaultHostForTesting.isEmpty() ? QString::fromUtf8(BuildConfig::websiteHostName)
-                                             : g_defaultHostForTesting;
-}
 } // namespace
 
-void ProductsManager::setDefaultWebsiteHostForTesting(const QString &host)
-{
-    const QMutexLocker locker(&g_defaultHostMutex);
-    g_defaultHostForTesting = host;
-}
-
 ProductsManager::ProductsManager(bool parserMode, QObject *parent)
-    : QObject(parent), parserMode(parserMode), websiteHost(defaultWebsiteHost()),
-      catalogPublicKeyPem(compiledInCatalogKey)
+    : QObject(parent), parserMode(parserMode), catalogPublicKeyPem(compiledInCatalogKey)
 {
     banner.image = new SelfDownloadingIcon(this);
 }
 
+void ProductsManager::setSystemEnvironment(const SystemEnvironment &environment)
+{
+    this->environment = environment;
+}
+
 QString ProductsManager::catalogueUrl() const
 {
-    return QStringLiteral("https://") + websiteHost + QStringLiteral("/api/1/downloads");
+    return QStringLiteral("https://") + environment.websiteHost +
+           QStringLiteral("/api/1/downloads");
 }
 
 Product ProductsManager::getProduct(const QString &productKey)
@@ -111,6 +98,7 @@ void ProductsManager::parseORL(const QJsonDocument &document)
 {
     CatalogParseContext context{mutex, stopped, banner};
     context.lenient = parserMode;
+    context.environment = environment;
     QString error;
     if (!::parseORL(document, parsedProducts, context, error)) {
         busy.exchange(false);
@@ -152,8 +140,7 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
     if (json.isNull()) {
         qDebug() << "Received unsupported data, " << parseError.errorString();
         busy.exchange(false);
-        Q_EMIT errorOccurred(unexpectedServerResponseText(),
-                             false);
+        Q_EMIT errorOccurred(unexpectedServerResponseText(), false);
         return;
     }
 

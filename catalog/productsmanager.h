@@ -36,10 +36,10 @@ public:
 
     // The web site the catalogue comes from, host and optional ":port"; the build setting
     // unless changed. Set it before the first request.
-    void setWebsiteHost(const QString &host) { websiteHost = host; }
-    // Test seam: the web site of every manager constructed afterwards, such as the one the
-    // window makes for itself; empty restores the build setting.
-    static void setDefaultWebsiteHostForTesting(const QString &host);
+    void setWebsiteHost(const QString &host) { environment.websiteHost = host; }
+    // The machine the manager works on: its web site host (which setWebsiteHost replaces) and
+    // where the installed-product detection finds the tools. Set it before the first request.
+    void setSystemEnvironment(const SystemEnvironment &environment);
     QString catalogueUrl() const;
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
     void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }
@@ -75,7 +75,7 @@ private:
     std::atomic<bool> stopped{false};
     bool parserMode = false;
 
-    QString websiteHost;
+    SystemEnvironment environment;
     std::string catalogPublicKeyPem;
 };
 

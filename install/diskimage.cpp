@@ -2,8 +2,6 @@
 
 #include "install/diskimageoutput.h"
 #include "install/toolrunner.h"
-#include "platform/systeminfo.h"
-#include "platform/systemtools.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 
@@ -11,8 +9,8 @@
 #include <QVariantMap>
 #include <QVersionNumber>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -21,15 +19,12 @@
 
 namespace {
 
-std::atomic<double> g_attachTimeout{DiskImage::defaultAttachTimeout};
-std::atomic<double> g_detachTimeout{DiskImage::defaultDetachTimeout};
+const std::string hdiutilPath = "/usr/bin/hdiutil";
+const std::string diskutilPath = "/usr/sbin/diskutil";
 
-const char hdiutilPath[] = "/usr/bin/hdiutil";
-const char diskutilPath[] = "/usr/sbin/diskutil";
-
-std::string toolPath(const char *macPath)
+double seconds(std::chrono::milliseconds limit)
 {
-    return platform::systemToolPath(QString::fromUtf8(macPath)).toStdString();
+    return std::chrono::duration<double>(limit).count();
 }
 
 bool isInstallerItem(const std::string &name)
@@ -67,7 +62,8 @@ void removeIfEmpty(const std::string &folder)
         rmdir(folder.c_str());
 }
 
-bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, std::string &error)
+bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, std::string &error,
+                       const SystemEnvironment &environment)
 {
     std::vector<std::string> arguments = {"attach", imagePath, "-nobrowse", "-noverify",
                                           "-noautoopen"};
@@ -75,8 +71,8 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         arguments.push_back("-mountroot");
         arguments.push_back(mountFolder);
     }
-    const ToolResult result =
-        runToolWithTimeout(toolPath(hdiutilPath), arguments, g_attachTimeout.load());
+    const ToolResult result = runToolWithTimeout(environment.toolPath(hdiutilPath), arguments,
+                                                 seconds(environment.diskImageAttachLimit));
     if (!result.launched) {
         error = unexpectedErrorText().toStdString();
         return false;
@@ -101,7 +97,8 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
     return true;
 }
 
-bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, std::string &error)
+bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, std::string &error,
+                        const SystemEnvironment &environment)
 {
     std::string created;
     if (!mountFolder.empty()) {
@@ -120,8 +117,8 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
         arguments.push_back(created);
     }
     arguments.push_back(imagePath);
-    const ToolResult result =
-        runToolWithTimeout(toolPath(diskutilPath), arguments, g_attachTimeout.load());
+    const ToolResult result = runToolWithTimeout(environment.toolPath(diskutilPath), arguments,
+                                                 seconds(environment.diskImageAttachLimit));
     if (!result.launched) {
         error = unexpectedErrorText().toStdString();
     } else if (result.timedOut) {
@@ -148,30 +145,25 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
 
 } // namespace
 
-void DiskImage::setTimeoutsForTesting(double attachSeconds, double detachSeconds)
-{
-    g_attachTimeout.store(attachSeconds > 0 ? attachSeconds : defaultAttachTimeout);
-    g_detachTimeout.store(detachSeconds > 0 ? detachSeconds : defaultDetachTimeout);
-}
-
-bool diskutilImageSupported()
+bool diskutilImageSupported(const SystemEnvironment &environment)
 {
     static std::once_flag once;
     static bool supported = false;
-    std::call_once(once, [] {
-        supported = platform::osVersionNumber() >= QVersionNumber(27, 0, 0);
+    std::call_once(once, [&environment] {
+        supported = environment.systemVersion() >= QVersionNumber(27, 0, 0);
         LogLine() << "Disk images are mounted with " << (supported ? "diskutil image" : "hdiutil");
     });
     return supported;
 }
 
 bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
-                    std::string &mountFolder, std::string &error)
+                    std::string &mountFolder, std::string &error,
+                    const SystemEnvironment &environment)
 {
     LogLine() << "Mounting " << imagePath;
-    const bool attached = diskutilImageSupported()
-                              ? attachWithDiskutil(imagePath, mountFolder, error)
-                              : attachWithHdiutil(imagePath, mountFolder, error);
+    const bool attached = diskutilImageSupported(environment)
+                              ? attachWithDiskutil(imagePath, mountFolder, error, environment)
+                              : attachWithHdiutil(imagePath, mountFolder, error, environment);
     if (!attached)
         return false;
     LogLine() << "Mounted to " << mountFolder;
@@ -181,19 +173,20 @@ bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
         return true;
     error = "The installer file has unsupported format " + imagePath;
     // Nobody else would detach an image that holds nothing to install.
-    unmountDiskImage(mountFolder);
+    unmountDiskImage(mountFolder, environment);
     return false;
 }
 
-void unmountDiskImage(const std::string &mountPoint)
+void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &environment)
 {
     LogLine() << "Unmounting " << mountPoint;
-    const bool diskutil = diskutilImageSupported();
+    const bool diskutil = diskutilImageSupported(environment);
     const std::vector<std::string> arguments = diskutil
                                                    ? std::vector<std::string>{"eject", mountPoint}
                                                    : std::vector<std::string>{"detach", mountPoint};
-    const ToolResult result = runToolWithTimeout(toolPath(diskutil ? diskutilPath : hdiutilPath),
-                                                 arguments, g_detachTimeout.load());
+    const ToolResult result =
+        runToolWithTimeout(environment.toolPath(diskutil ? diskutilPath : hdiutilPath), arguments,
+                           seconds(environment.diskImageDetachLimit));
     if (result.launched && !result.timedOut && result.exitStatus != 0)
         LogLine() << "Unmounting failed, " << result.standardErrorText();
     // The folder was made for this mount by mountDiskImage.

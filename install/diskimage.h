@@ -3,25 +3,22 @@
 // run through runToolWithTimeout and block the calling thread.
 #pragma once
 
+#include "support/systemenvironment.h"
+
 #include <string>
 
-namespace DiskImage {
-// Time limits of the tools, in seconds.
-inline constexpr double defaultAttachTimeout = 180;
-inline constexpr double defaultDetachTimeout = 60;
-// Tests shorten the limits; 0 or less restores the defaults.
-void setTimeoutsForTesting(double attachSeconds, double detachSeconds);
-} // namespace DiskImage
+// The tools run at environment's tool root within its attach and detach time limits.
 
 // True when images are handled with "diskutil image" (systems from 27.0.0 on). Decided once per
-// process, on first use, with a log line.
-bool diskutilImageSupported();
+// process, on first use, from the system version of that call's environment, with a log line.
+bool diskutilImageSupported(const SystemEnvironment &environment);
 
 // Attaches imagePath inside mountFolder (no -mountroot/-mountPoint when empty). On success
 // mountFolder holds the mount point and installerPath the first ".pkg", ".app", ".aex" or
 // ".plugin" item at the top of the volume; on failure error holds the message for the user.
 [[nodiscard]] bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
-                                  std::string &mountFolder, std::string &error);
+                                  std::string &mountFolder, std::string &error,
+                                  const SystemEnvironment &environment);
 
 // Detaches the volume at mountPoint; failures are only logged.
-void unmountDiskImage(const std::string &mountPoint);
+void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &environment);

@@ -1,7 +1,5 @@
 #include "install/privilegedinstallscript.h"
 
-#include "platform/systemtools.h"
-
 #include <QRegularExpression>
 
 namespace PrivilegedInstallScript {
@@ -33,12 +31,12 @@ QString appleScriptLiteral(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-QString script(const QString &packagePath, const QString &target)
+QString script(const QString &packagePath, const QString &target,
+               const SystemEnvironment &environment)
 {
-    const QString command =
-        toolWord(platform::systemToolPath(QStringLiteral("/usr/sbin/installer"))) +
-        QStringLiteral(" -pkg ") + shellQuoted(packagePath) + QStringLiteral(" -target ") +
-        shellQuoted(target);
+    const QString command = toolWord(environment.toolPath(QStringLiteral("/usr/sbin/installer"))) +
+                            QStringLiteral(" -pkg ") + shellQuoted(packagePath) +
+                            QStringLiteral(" -target ") + shellQuoted(target);
     return QStringLiteral("do shell script ") + appleScriptLiteral(command) +
            QStringLiteral(" with administrator privileges");
 }

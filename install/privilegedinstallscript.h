@@ -3,6 +3,8 @@
 // word, so no character of a path can change the command.
 #pragma once
 
+#include "support/systemenvironment.h"
+
 #include <QString>
 
 namespace PrivilegedInstallScript {
@@ -15,7 +17,8 @@ QString shellQuoted(const QString &word);
 QString appleScriptLiteral(const QString &text);
 
 // do shell script "<installer> -pkg '<packagePath>' -target '<target>'" with administrator
-// privileges, with the installer at its system tool path.
-QString script(const QString &packagePath, const QString &target);
+// privileges, with the installer at its path in environment.
+QString script(const QString &packagePath, const QString &target,
+               const SystemEnvironment &environment);
 
 } // namespace PrivilegedInstallScript

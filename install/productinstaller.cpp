@@ -52,6 +52,17 @@ ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFo
     unpackThread->setPriority(QThread::LowestPriority);
 }
 
+void ProductInstaller::setSystemEnvironment(const SystemEnvironment &environment)
+{
+    this->environment = environment;
+    // The unpacker lives on its own thread: the value reaches it there, ahead of any unpack
+    // command sent after this call.
+    QMetaObject::invokeMethod(
+        unpacker,
+        [unpacker = unpacker, environment] { unpacker->setSystemEnvironment(environment); },
+        Qt::QueuedConnection);
+}
+
 ProductInstaller::~ProductInstaller()
 {
     cancel();
@@ -208,7 +219,7 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
         return;
     }
 
-    const QString source = PrivilegedInstallScript::script(installerPath, target);
+    const QString source = PrivilegedInstallScript::script(installerPath, target, environment);
     qDebug() << "About to launch the script: '" << source << "'";
     QVariantMap errorInfo;
     if (runAppleScript(source, errorInfo)) {

@@ -4,6 +4,8 @@
 // destruction. Lives on the GUI thread and reports to the installer window through signals.
 #pragma once
 
+#include "support/systemenvironment.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,9 @@ public:
                                 const QString &keyPathCode, const QString &productInfoPath);
     // Tests point the daemon requests at a server of their own.
     void setHelperDaemonUrl(const QString &baseUrl);
+    // Where the disk-image and installer tools are and how long they may run; set it before
+    // the step that runs them (startDownload for the disk image, launchInstallerLocally).
+    void setSystemEnvironment(const SystemEnvironment &environment);
     // What runs the installation script; set it before launchInstallerLocally.
     void setAppleScriptRunner(AppleScriptRunner runner) { runAppleScript = std::move(runner); }
 
@@ -96,6 +101,7 @@ private:
     QThread *unpackThread = nullptr;
     // Lives on unpackThread; deleted here once that thread has ended.
     ZipDMGUnpacker *unpacker = nullptr;
+    SystemEnvironment environment;
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
     AppleScriptRunner runAppleScript;

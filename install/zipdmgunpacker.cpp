@@ -62,7 +62,8 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
         std::string installer;
         std::string mountFolder = targetPath.toStdString();
         std::string mountError;
-        if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError)) {
+        if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError,
+                            environment)) {
             Q_EMIT unpackingFinished(false, QString::fromStdString(mountError), QString(),
                                      QStringList());
             return;
@@ -116,6 +117,6 @@ void ZipDMGUnpacker::on_finalize()
 {
     if (mountPoint.isEmpty())
         return;
-    unmountDiskImage(mountPoint.toStdString());
+    unmountDiskImage(mountPoint.toStdString(), environment);
     mountPoint.clear();
 }

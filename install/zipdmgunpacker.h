@@ -6,6 +6,7 @@
 #pragma once
 
 #include "install/unzipper.h"
+#include "support/systemenvironment.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,13 @@ public:
     // thread is not running this object.
     QStringList writtenFiles() const { return unpackedFiles; }
 
+    // Where the disk-image tools are and how long they may run; call it on the unpacker's
+    // thread (or before it moves there).
+    void setSystemEnvironment(const SystemEnvironment &environment)
+    {
+        this->environment = environment;
+    }
+
 Q_SIGNALS:
     // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
     // request wrote is left on disk.
@@ -49,4 +57,5 @@ private:
     QString mountPoint;
     Unzipper::Limits limits;
     std::atomic<bool> cancelRequested{false};
+    SystemEnvironment environment;
 };

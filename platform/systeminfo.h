@@ -13,8 +13,7 @@ QString applicationBundlePath();
 // The operating system's human-readable version text, as the system reports it.
 QString osVersionString();
 
-// The operating system's version number. Tests may put another in its place.
+// The operating system's version number.
 QVersionNumber osVersionNumber();
-void setOsVersionNumberForTesting(const QVersionNumber &version);
 
 } // namespace platform

@@ -5,14 +5,9 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include <mutex>
-
 namespace platform {
 
 namespace {
-std::mutex g_versionMutex;
-QVersionNumber g_versionOverride;
-
 // The nearest folder above the executable whose name ends in ".app", else the executable.
 QString bundlePathForExecutable(const QString &executablePath)
 {
@@ -39,18 +34,7 @@ QString osVersionString()
 
 QVersionNumber osVersionNumber()
 {
-    {
-        const std::lock_guard<std::mutex> lock(g_versionMutex);
-        if (!g_versionOverride.isNull())
-            return g_versionOverride;
-    }
     return QVersionNumber::fromString(QSysInfo::productVersion());
-}
-
-void setOsVersionNumberForTesting(const QVersionNumber &version)
-{
-    const std::lock_guard<std::mutex> lock(g_versionMutex);
-    g_versionOverride = version;
 }
 
 } // namespace platform

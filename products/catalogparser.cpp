@@ -45,7 +45,7 @@ public:
                 for (Product &product : line.productList) {
                     if (stopped())
                         return;
-                    detectInstalled(product, false);
+                    detectInstalled(product, false, m_context.environment);
                 }
             }
         }

@@ -1,6 +1,5 @@
 #include "products/installeddetection.h"
 
-#include "platform/systemtools.h"
 #include "products/receiptlistcache.h"
 #include "products/toolrunner.h"
 #include "products/versionnumbers.h"
@@ -15,9 +14,13 @@
 
 namespace {
 
-std::string toolPath(const char *macPath)
+// Runs a detection tool; its output, or an empty one when it failed or had to be stopped.
+std::string runDetectionTool(const SystemEnvironment &environment, const std::string &macPath,
+                             const std::vector<std::string> &arguments)
 {
-    return platform::systemToolPath(QString::fromLatin1(macPath)).toStdString();
+    int status = 0;
+    return runTool(environment.toolPath(macPath), arguments, nullptr, status,
+                   environment.detectionToolLimit);
 }
 
 std::vector<std::string> lines(const std::string &text)
@@ -41,12 +44,10 @@ QString withVersionSuffix(const QString &topic, const QString &version)
 }
 
 bool queryPackageInfo(const std::string &packageId, const std::string &volumePath,
-                      InstalledPackage &out)
+                      InstalledPackage &out, const SystemEnvironment &environment)
 {
-    int status = 0;
-    const std::string output =
-        runTool(toolPath("/usr/sbin/pkgutil"), {"--pkg-info", packageId, "--volume=" + volumePath},
-                nullptr, status);
+    const std::string output = runDetectionTool(
+        environment, "/usr/sbin/pkgutil", {"--pkg-info", packageId, "--volume=" + volumePath});
     if (output.empty())
         return false;
     out.packageId = packageId;
@@ -70,17 +71,17 @@ std::string bundleIdQuery(const std::string &bundleId)
     return "kMDItemCFBundleIdentifier=='" + escaped + "'";
 }
 
-bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found)
+bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found,
+                    const SystemEnvironment &environment)
 {
-    int status = 0;
     const std::string output =
-        runTool(toolPath("/usr/bin/mdfind"), {bundleIdQuery(bundleId)}, nullptr, status);
+        runDetectionTool(environment, "/usr/bin/mdfind", {bundleIdQuery(bundleId)});
     for (const std::string &line : lines(output)) {
         if (line.size() < 13 || !boost::algorithm::starts_with(line, "/Applications"))
             continue;
         LogLine() << "Product " << bundleId << " found at " << line
                   << ", searching for the version.";
-        const std::string info = runTool(toolPath("/usr/bin/mdls"), {line}, nullptr, status);
+        const std::string info = runDetectionTool(environment, "/usr/bin/mdls", {line});
         if (info.empty()) {
             LogLine() << "Bundle info is not supported " << info;
             continue;
@@ -96,7 +97,8 @@ bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> 
 }
 
 bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackage> &out,
-                           bool refresh, bool loose, ScanMode mode)
+                           bool refresh, bool loose, ScanMode mode,
+                           const SystemEnvironment &environment)
 {
     ReceiptListCache &cache = receiptListCache();
     cache.age(refresh);
@@ -108,11 +110,9 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
 
     if (mode != ScanMode::BundlesOnly) {
         const std::lock_guard<std::mutex> lock(cache.mutex());
-        if (cache.text().empty()) {
-            int status = 0;
+        if (cache.text().empty())
             cache.text() =
-                runTool(toolPath("/usr/sbin/pkgutil"), {"--pkgs", "--volume=/"}, nullptr, status);
-        }
+                runDetectionTool(environment, "/usr/sbin/pkgutil", {"--pkgs", "--volume=/"});
         for (const std::string &line : lines(cache.text())) {
             if (line.empty())
                 continue;
@@ -121,7 +121,7 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
             if (!loose && line != exactId)
                 continue;
             InstalledPackage copy;
-            if (!queryPackageInfo(line, "/", copy))
+            if (!queryPackageInfo(line, "/", copy, environment))
                 continue;
             if (copy.packageId == exactId)
                 found.insert(versionNumber(copy.version), copy);
@@ -130,14 +130,14 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
         }
     }
     if (mode != ScanMode::ReceiptsOnly)
-        findAppBundles(exactId, found);
+        findAppBundles(exactId, found, environment);
 
     for (const InstalledPackage &copy : found)
         out.insert(out.begin(), copy);
     return !found.isEmpty();
 }
 
-bool detectInstalled(Product &product, bool refresh)
+bool detectInstalled(Product &product, bool refresh, const SystemEnvironment &environment)
 {
     product.installed.clear();
     QMap<QString, QList<qint64>> groups;
@@ -152,9 +152,9 @@ bool detectInstalled(Product &product, bool refresh)
         const QList<qint64> &numbers = group.value();
         const ProductRecord &newest = *product.versions.constFind(numbers.last());
         std::vector<InstalledPackage> copies;
-        if (!scanInstalledPackages(group.key().toStdString(), copies, refresh, false,
-                                   newest.isAppBundle ? ScanMode::BundlesOnly
-                                                      : ScanMode::ReceiptsOnly))
+        if (!scanInstalledPackages(
+                group.key().toStdString(), copies, refresh, false,
+                newest.isAppBundle ? ScanMode::BundlesOnly : ScanMode::ReceiptsOnly, environment))
             continue;
         for (InstalledPackage copy : copies) {
             const std::string v = normalizeInstalledVersion(product, copy.version);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "products/productmodel.h"
+#include "support/systemenvironment.h"
 
 #include <QMap>
 
@@ -15,13 +16,16 @@ enum class ScanMode { ReceiptsAndBundles = 0, BundlesOnly = 1, ReceiptsOnly = 2 
 std::string stripVersionSuffix(const std::string &topic);
 QString withVersionSuffix(const QString &topic, const QString &version);
 
+// The tools below run at environment's tool root, within its detection time limit.
+
 // Reads one receipt on a volume. False when pkgutil prints nothing.
 [[nodiscard]] bool queryPackageInfo(const std::string &packageId, const std::string &volumePath,
-                                    InstalledPackage &out);
+                                    InstalledPackage &out, const SystemEnvironment &environment);
 
 // The application bundles below /Applications that carry bundleId, by version number; the
 // first bundle with a number wins.
-bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found);
+bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> &found,
+                    const SystemEnvironment &environment);
 
 // The Spotlight query for one bundle identifier; quotes and backslashes in the id are escaped.
 std::string bundleIdQuery(const std::string &bundleId);
@@ -30,7 +34,8 @@ std::string bundleIdQuery(const std::string &bundleId);
 // first, then (loose only) the other receipts whose id contains the prefix, in list order.
 // True when any copy's id is the exact id.
 bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackage> &out,
-                           bool refresh, bool loose, ScanMode mode);
+                           bool refresh, bool loose, ScanMode mode,
+                           const SystemEnvironment &environment);
 
 // Rebuilds product.installed; true when at least one copy was stored.
-bool detectInstalled(Product &product, bool refresh);
+bool detectInstalled(Product &product, bool refresh, const SystemEnvironment &environment);

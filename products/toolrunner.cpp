@@ -11,24 +11,10 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
-#include <atomic>
-
-namespace {
-std::atomic<qint64> g_timeLimitMs{defaultToolTimeLimit.count()};
-} // namespace
-
-std::chrono::milliseconds toolTimeLimit()
-{
-    return std::chrono::milliseconds(g_timeLimitMs.load());
-}
-
-void setToolTimeLimit(std::chrono::milliseconds limit)
-{
-    g_timeLimitMs.store(limit.count());
-}
 
 std::string runTool(const std::string &path, const std::vector<std::string> &arguments,
-                    const std::vector<std::string> *environment, int &status)
+                    const std::vector<std::string> *environment, int &status,
+                    std::chrono::milliseconds timeLimit)
 {
     status = -1;
     QStringList qtArguments;
@@ -48,7 +34,7 @@ std::string runTool(const std::string &path, const std::vector<std::string> &arg
     if (!process.waitForStarted(-1))
         return {};
 
-    const qint64 limit = g_timeLimitMs.load();
+    const qint64 limit = timeLimit.count();
     QElapsedTimer clock;
     clock.start();
     std::string output;

@@ -3,7 +3,6 @@
 // work would have reported arrives.
 #include "app/installerwindow.h"
 #include "catalog/productsmanager.h"
-#include "products/toolrunner.h"
 
 #include "faketools/faketools.h"
 #include "servers/testhttpserver.h"
@@ -41,18 +40,8 @@ class InstallerWindowShutdownTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { previousLimit = toolTimeLimit(); }
-    void cleanup()
-    {
-        setToolTimeLimit(previousLimit);
-        ProductsManager::setDefaultWebsiteHostForTesting(QString());
-    }
-
     void destructionDuringCatalogueWorkDoesNotHang_data();
     void destructionDuringCatalogueWorkDoesNotHang();
-
-private:
-    std::chrono::milliseconds previousLimit{};
 };
 
 void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang_data()
@@ -72,20 +61,20 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
     hung.hang = true;
     tools.answerOtherwise(QStringLiteral("/usr/sbin/pkgutil"), hung);
     tools.answerOtherwise(QStringLiteral("/usr/bin/mdfind"), hung);
-    setToolTimeLimit(toolLimit);
+    SystemEnvironment environment = tools.environment();
+    environment.detectionToolLimit = toolLimit;
 
     TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;
     QVERIFY2(server.start(error), qPrintable(error));
-    ProductsManager::setDefaultWebsiteHostForTesting(
-        QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    environment.websiteHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
     TestHttpServer::Resource catalogue = TestHttpServer::Resource::of(depotCatalogue());
     catalogue.contentType = "application/json";
     server.setResource(cataloguePath, catalogue);
     if (!inParse)
         server.queueAnswer(cataloguePath, TestHttpServer::Answer::stallingAfter(10));
 
-    auto *window = new InstallerWindow;
+    auto *window = new InstallerWindow(environment);
     QPointer<ProductsManager> manager = productsManager;
     QVERIFY(manager);
     QSignalSpy finished(manager.data(), &ProductsManager::finished);

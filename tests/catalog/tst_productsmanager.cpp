@@ -77,6 +77,7 @@ private:
     std::unique_ptr<ProductsManager> newManager(const QString &host = QString())
     {
         auto manager = std::make_unique<ProductsManager>(false, nullptr);
+        manager->setSystemEnvironment(tools.environment());
         manager->setWebsiteHost(host.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(server.port())
                                                : host);
         manager->setCatalogPublicKey(signer.publicKeyPemString());
@@ -434,6 +435,8 @@ private Q_SLOTS:
                       "while [ ! -e \"$FAKETOOL_ROOT/go\" ]; do sleep 0.02; done";
         heldTools.answerOtherwise("/usr/sbin/pkgutil", held);
         heldTools.answerOtherwise("/usr/bin/mdfind", held);
+        manager->setSystemEnvironment(heldTools.environment());
+        manager->setWebsiteHost(QStringLiteral("127.0.0.1:%1").arg(server.port()));
         server.setResource(cataloguePath, resource(depotCatalogue("2.5.0")));
 
         QThread worker;

@@ -4,7 +4,6 @@
 #include "install/zipdmgunpacker.h"
 
 #include "faketools/faketools.h"
-#include "platform/systeminfo.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 #include "testmain.h"
@@ -30,13 +29,13 @@ struct Mount
     QString error;
 };
 
-Mount mount(const QString &image, const QString &mountFolder)
+Mount mount(const QString &image, const QString &mountFolder, const SystemEnvironment &environment)
 {
     std::string installer;
     std::string folder = mountFolder.toStdString();
     std::string error;
     Mount result;
-    result.ok = mountDiskImage(image.toStdString(), installer, folder, error);
+    result.ok = mountDiskImage(image.toStdString(), installer, folder, error, environment);
     result.installerPath = QString::fromStdString(installer);
     result.mountFolder = QString::fromStdString(folder);
     result.error = QString::fromStdString(error);
@@ -46,6 +45,14 @@ Mount mount(const QString &image, const QString &mountFolder)
 QString downloadFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Depot";
+}
+
+// The fake tools on a system of the given version.
+SystemEnvironment systemWith(const FakeTools &tools, const QVersionNumber &version)
+{
+    SystemEnvironment environment = tools.environment();
+    environment.osVersion = version;
+    return environment;
 }
 
 // An attach that makes the volume "<mount root>/Orlumo Depot" holding the given items (folders
@@ -81,13 +88,17 @@ class DiskImageHdiutilTest : public QObject
 private:
     QString folder;
     QString image;
+    const QVersionNumber version{14, 5};
+
+    SystemEnvironment system(const FakeTools &tools) const { return systemWith(tools, version); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         initLogFile("Orlumo Depot Installer", "install_log.txt");
-        platform::setOsVersionNumberForTesting(QVersionNumber(14, 5));
-        if (diskutilImageSupported())
+        SystemEnvironment environment;
+        environment.osVersion = version;
+        if (diskutilImageSupported(environment))
             QSKIP("this process has already chosen diskutil");
         QVERIFY(TestUtil::logMessages().contains("Disk images are mounted with hdiutil"));
         folder = downloadFolder();
@@ -98,14 +109,13 @@ private Q_SLOTS:
     {
         QDir(folder).removeRecursively();
         QVERIFY(TestUtil::writeFile(image, "koly"));
-        DiskImage::setTimeoutsForTesting(0, 0);
     }
 
     void mountsAndFindsThePackage()
     {
         FakeTools tools;
         tools.answerOtherwise(hdiutil, hdiutilAttach({"Orlumo Depot.pkg/", "README"}));
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QCOMPARE(result.error, QString());
         QVERIFY(result.ok);
         QCOMPARE(result.mountFolder, folder + "/Orlumo Depot");
@@ -126,7 +136,7 @@ private Q_SLOTS:
         attach.output = "/dev/disk4s1\tApple_HFS\t/Volumes/Orlumo Depot 2\n";
         tools.answer(hdiutil, {"attach", image, "-nobrowse", "-noverify", "-noautoopen"}, attach);
         tools.answerOtherwise(hdiutil, FakeTools::Answer());
-        const Mount result = mount(image, QString());
+        const Mount result = mount(image, QString(), system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.mountFolder, QString("/Volumes/Orlumo Depot 2"));
         QCOMPARE(result.error, "The installer file has unsupported format " + image);
@@ -141,7 +151,7 @@ private Q_SLOTS:
         tools.answerOtherwise(hdiutil,
                               hdiutilAttach({"a.txt", "Orlumo Depot.app/", "Orlumo Depot.pkg/",
                                              "Effects.aex", "X.plugin/", "Y.PKG"}));
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QVERIFY(result.ok);
         QString expected;
         for (const QString &name :
@@ -195,7 +205,7 @@ private Q_SLOTS:
         attach.errorOutput = errorOutput;
         attach.exitStatus = errorOutput.isEmpty() ? 0 : 1;
         tools.answerOtherwise(hdiutil, attach);
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, error.arg(image));
         if (!logLine.isEmpty())
@@ -205,7 +215,7 @@ private Q_SLOTS:
     void toolMissing()
     {
         FakeTools tools;
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "Unexpected error.<br>" + supportLink());
     }
@@ -218,8 +228,9 @@ private Q_SLOTS:
         hang.output = "attaching...\n";
         hang.hang = true;
         tools.answerOtherwise(hdiutil, hang);
-        DiskImage::setTimeoutsForTesting(0.3, 0);
-        const Mount result = mount(image, folder);
+        SystemEnvironment environment = system(tools);
+        environment.diskImageAttachLimit = std::chrono::milliseconds(300);
+        const Mount result = mount(image, folder, environment);
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "Unexpected error, timed out mounting " + image);
         QVERIFY(TestUtil::logMessages().contains("Timed out running " + tools.root() + hdiutil +
@@ -247,7 +258,7 @@ private Q_SLOTS:
             detach.errorOutput = "hdiutil: couldn't unmount \"disk4\" - Resource busy\n";
         tools.answerOtherwise(hdiutil, detach);
         const QString mountPoint = folder + "/Orlumo Depot";
-        unmountDiskImage(mountPoint.toStdString());
+        unmountDiskImage(mountPoint.toStdString(), system(tools));
         QCOMPARE(tools.callsOf(hdiutil), QList<QStringList>({{"detach", mountPoint}}));
         const QStringList log = TestUtil::logMessages();
         QVERIFY(log.contains("Unmounting " + mountPoint));
@@ -267,6 +278,7 @@ private Q_SLOTS:
         tools.answerOtherwise(hdiutil, FakeTools::Answer());
         QVERIFY(TestUtil::writeFile(folder + "/Depot.DMG", "koly"));
         ZipDMGUnpacker unpacker;
+        unpacker.setSystemEnvironment(system(tools));
         QSignalSpy finished(&unpacker, &ZipDMGUnpacker::unpackingFinished);
         unpacker.on_unpackFiles(folder + "/Depot.DMG", folder);
         QCOMPARE(finished.size(), 1);
@@ -288,6 +300,9 @@ class DiskImageDiskutilTest : public QObject
 private:
     QString folder;
     QString image;
+    const QVersionNumber version{27, 0, 0};
+
+    SystemEnvironment system(const FakeTools &tools) const { return systemWith(tools, version); }
 
     // An attach that fills the mount point it was given and reports it in its property list.
     static FakeTools::Answer diskutilAttach(const QString &item)
@@ -308,8 +323,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         initLogFile("Orlumo Depot Installer", "install_log.txt");
-        platform::setOsVersionNumberForTesting(QVersionNumber(27, 0, 0));
-        if (!diskutilImageSupported())
+        SystemEnvironment environment;
+        environment.osVersion = version;
+        if (!diskutilImageSupported(environment))
             QSKIP("this process has already chosen hdiutil");
         QVERIFY(TestUtil::logMessages().contains("Disk images are mounted with diskutil image"));
         folder = downloadFolder();
@@ -326,7 +342,7 @@ private Q_SLOTS:
     {
         FakeTools tools;
         tools.answerOtherwise(diskutil, diskutilAttach("Orlumo Depot.pkg"));
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QCOMPARE(result.error, QString());
         QVERIFY(result.ok);
         QVERIFY(QRegularExpression("^" + QRegularExpression::escape(folder) +
@@ -344,7 +360,7 @@ private Q_SLOTS:
         FakeTools::Answer eject;
         eject.action = "rm -rf \"$2\"/*";
         tools.answer(diskutil, {"eject", result.mountFolder}, eject);
-        unmountDiskImage(result.mountFolder.toStdString());
+        unmountDiskImage(result.mountFolder.toStdString(), system(tools));
         QCOMPARE(tools.callsOf(diskutil), QList<QStringList>({{"eject", result.mountFolder}}));
         QVERIFY(!QFileInfo::exists(result.mountFolder));
     }
@@ -357,7 +373,7 @@ private Q_SLOTS:
                                   "</key><string>/Volumes/Orlumo Depot</string></dict></array>"
                                   "</dict>");
         tools.answerOtherwise(diskutil, attach);
-        mount(image, QString());
+        mount(image, QString(), system(tools));
         QCOMPARE(tools.callsOf(diskutil).first(),
                  QStringList({"image", "-plist", "attach", "-nobrowse", "-readOnly", image}));
     }
@@ -399,7 +415,7 @@ private Q_SLOTS:
         if (status)
             attach.errorOutput = "could not attach";
         tools.answerOtherwise(diskutil, attach);
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "The installer file is corrupted " + image);
         const QStringList log = TestUtil::logMessages();
@@ -413,7 +429,7 @@ private Q_SLOTS:
         FakeTools tools;
         tools.answerOtherwise(diskutil, diskutilAttach("Orlumo Depot.pkg"));
         const QString missing = folder + "/missing";
-        const Mount result = mount(image, missing);
+        const Mount result = mount(image, missing, system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "Unexpected error.<br>" + supportLink());
         QVERIFY(TestUtil::logMessages().contains("Failed to create a mount point under " + missing +
@@ -424,7 +440,7 @@ private Q_SLOTS:
     void toolMissing()
     {
         FakeTools tools;
-        const Mount result = mount(image, folder);
+        const Mount result = mount(image, folder, system(tools));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "Unexpected error.<br>" + supportLink());
         QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());

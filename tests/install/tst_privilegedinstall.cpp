@@ -7,8 +7,6 @@
 
 #include "faketools/faketools.h"
 #include "platform/applescript.h"
-#include "platform/systeminfo.h"
-#include "platform/systemtools.h"
 #include "platformdoubles.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
@@ -42,11 +40,21 @@ private:
     QString folder;
 
     // An installer whose package (served at path with body) is downloaded and ready.
-    std::unique_ptr<ProductInstaller> readyInstaller(const QByteArray &path, const QByteArray &body)
+    // The fake tools on a system that mounts images with hdiutil.
+    static SystemEnvironment system(const FakeTools &tools)
+    {
+        SystemEnvironment environment = tools.environment();
+        environment.osVersion = QVersionNumber(14, 5);
+        return environment;
+    }
+
+    std::unique_ptr<ProductInstaller> readyInstaller(const QByteArray &path, const QByteArray &body,
+                                                     const FakeTools &tools)
     {
         server->setResource(path, Resource::of(body, "\"v1\""));
         auto installer = std::make_unique<ProductInstaller>(server->url(QString::fromUtf8(path)),
                                                             folder, QString());
+        installer->setSystemEnvironment(system(tools));
         QSignalSpy downloaded(installer.get(), &ProductInstaller::installerDownloaded);
         QString error;
         if (!installer->startDownload(error) || !downloaded.wait(20000))
@@ -73,7 +81,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         initLogFile("Orlumo Depot Installer", "install_log.txt");
-        platform::setOsVersionNumberForTesting(QVersionNumber(14, 5));
         server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::Https);
         QString error;
         QVERIFY2(server->start(error), qPrintable(error));
@@ -109,11 +116,9 @@ private Q_SLOTS:
         QFETCH(QString, package);
         QFETCH(QString, target);
         QFETCH(QString, script);
-        const QString root = platform::systemToolRoot();
-        platform::setSystemToolRoot(QString());
-        const QString actual = PrivilegedInstallScript::script(package, target);
-        platform::setSystemToolRoot(root);
-        QCOMPARE(actual, script);
+        SystemEnvironment macOS;
+        macOS.toolRoot.clear();
+        QCOMPARE(PrivilegedInstallScript::script(package, target, macOS), script);
     }
 
     // The installer tool's outcomes, as the window will see them after cleanup.
@@ -151,7 +156,7 @@ private Q_SLOTS:
         answer.exitStatus = status;
         tools.answerOtherwise(installerTool, answer);
 
-        auto installer = readyInstaller(path, "xar!");
+        auto installer = readyInstaller(path, "xar!", tools);
         QVERIFY(installer);
         const QString package = installer->installerFilePath();
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
@@ -184,7 +189,7 @@ private Q_SLOTS:
     {
         FakeTools tools;
         tools.answerOtherwise(installerTool, FakeTools::Answer());
-        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!");
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
         QVERIFY(installer);
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
         installer->setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
@@ -227,7 +232,8 @@ private Q_SLOTS:
         auto installer = readyInstaller(
             "/d/Orlumo%20Depot.zip",
             ZipFixture::build({ZipFixture::folder(packageName + "/"),
-                               ZipFixture::file(packageName + "/PackageInfo", "id")}));
+                               ZipFixture::file(packageName + "/PackageInfo", "id")}),
+            tools);
         QVERIFY(installer);
         const QString package = installer->installerFilePath();
         QCOMPARE(package, folder + "/Orlumo Depot/" + QString::fromUtf8(packageName));
@@ -272,7 +278,7 @@ private Q_SLOTS:
         FakeTools tools;
         fakeHdiutil(tools, 0);
         tools.answerOtherwise(installerTool, FakeTools::Answer());
-        auto installer = readyInstaller("/d/Orlumo%20Depot.dmg", "koly");
+        auto installer = readyInstaller("/d/Orlumo%20Depot.dmg", "koly", tools);
         QVERIFY(installer);
         QCOMPARE(installer->installerFilePath(), folder + "/Depot/Orlumo Depot.pkg");
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
@@ -293,6 +299,7 @@ private Q_SLOTS:
         server->setResource("/d/Orlumo%20Depot.dmg", Resource::of("koly", "\"v1\""));
         auto installer = std::make_unique<ProductInstaller>(server->url("/d/Orlumo%20Depot.dmg"),
                                                             folder, QString());
+        installer->setSystemEnvironment(system(tools));
         QString error;
         QVERIFY(installer->startDownload(error));
         QTRY_COMPARE(tools.callsOf(hdiutil).size(), 1);

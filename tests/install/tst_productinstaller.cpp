@@ -139,6 +139,7 @@ private Q_SLOTS:
         FakeTools::Answer success;
         success.output = "installer: The install was successful.\n";
         tools.answerOtherwise("/usr/sbin/installer", success);
+        installer.setSystemEnvironment(tools.environment());
         QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
         installer.launchInstallerLocally("/");
         QCOMPARE(tools.callsOf("/usr/sbin/installer"),

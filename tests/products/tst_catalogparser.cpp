@@ -82,6 +82,7 @@ struct Parser
     CatalogBanner banner;
     CatalogMap products;
     QString error;
+    SystemEnvironment environment;
 
     [[nodiscard]] bool parse(const QJsonArray &entries, bool lenient = false, bool headsOnce = true)
     {
@@ -94,6 +95,7 @@ struct Parser
         context.lenient = lenient;
         context.detectInstalledCopies = detect;
         context.readEntryHeadsOnce = headsOnce;
+        context.environment = environment;
         return parseORL(document, products, context, error);
     }
     QStringList keys() const
@@ -619,6 +621,7 @@ private Q_SLOTS:
         tools.install("/usr/sbin/pkgutil");
         Parser parser;
         parser.detect = true;
+        parser.environment = tools.environment();
         QJsonArray entries{suiteEntry("A", "L", "1.0"), suiteEntry("B", "L", "1.0"),
                            without(recordEntry("", "L", "1.0"), {"title"})};
         MessageCapture capture;
@@ -641,6 +644,7 @@ private Q_SLOTS:
                      "version: 2.5\nvolume: /\nlocation: Applications\n");
         Parser parser;
         parser.detect = true;
+        parser.environment = tools.environment();
         MessageCapture capture;
         QVERIFY(parser.parse(QJsonArray{suiteEntry("A", "L", "1.0", "com.orlumo.a"),
                                         suiteEntry("B", "L", "2.0", "com.orlumo.b")}));

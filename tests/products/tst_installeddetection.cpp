@@ -4,7 +4,6 @@
 #include "logtail.h"
 #include "testutil.h"
 
-#include "platform/systemtools.h"
 #include "products/installeddetection.h"
 #include "products/receiptlistcache.h"
 #include "products/toolrunner.h"
@@ -143,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(tools.isValid());
         int status = 0;
         const std::string output =
-            runTool(platform::systemToolPath(pkgutil).toStdString(),
-                    {"a b", "", "quote\"s 'and' \\back", "line\nfeed"}, nullptr, status);
+            runTool(tools.toolPath(pkgutil), {"a b", "", "quote\"s 'and' \\back", "line\nfeed"},
+                    nullptr, status);
         QCOMPARE(output, std::string("out\nerr\n"));
         QCOMPARE(status, 3);
         QCOMPARE(tools.callsOf(pkgutil),
@@ -159,8 +158,7 @@ private Q_SLOTS:
         tools.answerOtherwise(mdls, answer);
         const std::vector<std::string> environment{"ORLUMO_PROBE=set"};
         int status = -5;
-        const std::string output =
-            runTool(platform::systemToolPath(mdls).toStdString(), {}, &environment, status);
+        const std::string output = runTool(tools.toolPath(mdls), {}, &environment, status);
         QCOMPARE(output, std::string("x\0y\377set", 7));
         QCOMPARE(status, 0);
     }
@@ -187,15 +185,13 @@ private Q_SLOTS:
         answer.ignoreTerm = hang;
         answer.action = action;
         tools.answerOtherwise(mdfind, answer);
-        const auto previous = toolTimeLimit();
-        setToolTimeLimit(std::chrono::milliseconds(400));
         const LogTail log;
         QElapsedTimer clock;
         clock.start();
         int status = 0;
-        const std::string path = platform::systemToolPath(mdfind).toStdString();
-        const std::string output = runTool(path, {}, nullptr, status);
-        setToolTimeLimit(previous);
+        const std::string path = tools.toolPath(mdfind);
+        const std::string output =
+            runTool(path, {}, nullptr, status, std::chrono::milliseconds(400));
         QVERIFY(output.empty());
         QCOMPARE(status, -1);
         QVERIFY2(clock.elapsed() < 5000, "the time limit did not stop the tool");
@@ -207,8 +203,7 @@ private Q_SLOTS:
     {
         FakeTools tools;
         int status = 0;
-        QVERIFY(
-            runTool(platform::systemToolPath(pkgutil).toStdString(), {}, nullptr, status).empty());
+        QVERIFY(runTool(tools.toolPath(pkgutil), {}, nullptr, status).empty());
         QCOMPARE(status, -1);
     }
 
@@ -232,12 +227,12 @@ private Q_SLOTS:
         tools.answer(pkgutil, pkgInfoArguments("com.orlumo.tool"),
                      pkgInfo("com.orlumo.tool", "1.4", "Applications", volume));
         InstalledPackage copy;
-        QVERIFY(queryPackageInfo("com.orlumo.tool", "/", copy));
+        QVERIFY(queryPackageInfo("com.orlumo.tool", "/", copy, tools.environment()));
         QCOMPARE(copy.packageId, std::string("com.orlumo.tool"));
         QCOMPARE(copy.version, std::string("1.4"));
         QCOMPARE(QString::fromStdString(copy.volume), expected);
         QCOMPARE(copy.location, std::string("Applications"));
-        QVERIFY(!queryPackageInfo("com.orlumo.unknown", "/", copy));
+        QVERIFY(!queryPackageInfo("com.orlumo.unknown", "/", copy, tools.environment()));
     }
 
     void receiptMatching_data()
@@ -280,9 +275,9 @@ private Q_SLOTS:
         tools.answer(pkgutil, pkgInfoArguments("com.orlumo.depot.extra"),
                      pkgInfo("com.orlumo.depot.extra", "1.0", "Applications"));
         std::vector<InstalledPackage> copies;
-        QCOMPARE(
-            scanInstalledPackages(topic.toStdString(), copies, true, loose, ScanMode::ReceiptsOnly),
-            exact);
+        QCOMPARE(scanInstalledPackages(topic.toStdString(), copies, true, loose,
+                                       ScanMode::ReceiptsOnly, tools.environment()),
+                 exact);
         QList<QStringList> expectedCalls{receiptListArguments};
         for (const QString &id : queried)
             expectedCalls << pkgInfoArguments(id);
@@ -304,8 +299,8 @@ private Q_SLOTS:
         garbage += QByteArray(70000, '\x80');
         tools.answer(pkgutil, receiptListArguments, garbage);
         std::vector<InstalledPackage> copies;
-        QVERIFY(
-            !scanInstalledPackages("com.orlumo.depot", copies, true, true, ScanMode::ReceiptsOnly));
+        QVERIFY(!scanInstalledPackages("com.orlumo.depot", copies, true, true,
+                                       ScanMode::ReceiptsOnly, tools.environment()));
         QVERIFY(copies.empty());
         QCOMPARE(tools.callsOf(pkgutil).size(), 3);
     }
@@ -322,7 +317,7 @@ private Q_SLOTS:
         const LogTail log;
         std::vector<InstalledPackage> copies;
         QVERIFY(scanInstalledPackages("com.orlumo.app@2.3", copies, true, false,
-                                      ScanMode::BundlesOnly));
+                                      ScanMode::BundlesOnly, tools.environment()));
         QCOMPARE(copies.size(), size_t(2));
         QCOMPARE(copies[0].version, std::string("2.3"));
         QCOMPARE(copies[0].volume, std::string("/Applications/Old/Orlumo App.app"));
@@ -353,7 +348,7 @@ private Q_SLOTS:
         tools.install(mdls);
         const LogTail log;
         QMap<qint64, InstalledPackage> found;
-        QVERIFY(!findAppBundles("com.orlumo.app", found));
+        QVERIFY(!findAppBundles("com.orlumo.app", found, tools.environment()));
         QCOMPARE(log.lines(), QStringList({"Product com.orlumo.app found at /Applications/Orlumo "
                                            "App.app, searching for the version.",
                                            "Bundle info is not supported "}));
@@ -379,7 +374,7 @@ private Q_SLOTS:
         FakeTools tools;
         tools.install(mdfind);
         QMap<qint64, InstalledPackage> found;
-        QVERIFY(!findAppBundles(id.toStdString(), found));
+        QVERIFY(!findAppBundles(id.toStdString(), found, tools.environment()));
         QCOMPARE(tools.callsOf(mdfind), QList<QStringList>({{query}}));
     }
 
@@ -424,7 +419,7 @@ private Q_SLOTS:
         product.versions.insert(versionNumber("3.2.5"),
                                 record("3.2.5", "com.orlumo.tool", keyPath));
         const LogTail tail;
-        QCOMPARE(detectInstalled(product, true), !stored.isEmpty());
+        QCOMPARE(detectInstalled(product, true, tools.environment()), !stored.isEmpty());
         QCOMPARE(tail.lines(), log);
         if (stored.isEmpty()) {
             QVERIFY(product.installed.isEmpty());
@@ -455,7 +450,7 @@ private Q_SLOTS:
         app.isAppBundle = true;
         product.versions.insert(versionNumber("4.0"), app);
         product.installed.insert("stale", {});
-        QVERIFY(detectInstalled(product, true));
+        QVERIFY(detectInstalled(product, true, tools.environment()));
         QCOMPARE(product.installed.keys(),
                  QStringList({"com.orlumo.app@4.0", "com.orlumo.plugin"}));
         // "isl" numbering: the receipt's 9.25 is 9.2.5.
@@ -485,11 +480,11 @@ private Q_SLOTS:
         tools.answer(pkgutil, pkgInfoArguments("com.orlumo.tool"),
                      pkgInfo("com.orlumo.tool", "1.0", "Applications"));
         std::vector<InstalledPackage> copies;
-        QVERIFY(
-            scanInstalledPackages("com.orlumo.tool", copies, true, false, ScanMode::ReceiptsOnly));
+        QVERIFY(scanInstalledPackages("com.orlumo.tool", copies, true, false,
+                                      ScanMode::ReceiptsOnly, tools.environment()));
         now += std::chrono::seconds(secondsApart);
-        QVERIFY(
-            scanInstalledPackages("com.orlumo.tool", copies, false, false, ScanMode::ReceiptsOnly));
+        QVERIFY(scanInstalledPackages("com.orlumo.tool", copies, false, false,
+                                      ScanMode::ReceiptsOnly, tools.environment()));
         receiptListCache().setClock([] { return std::chrono::steady_clock::now(); });
         QCOMPARE(tools.callsOf(pkgutil).count(receiptListArguments), listReads);
         QCOMPARE(tools.callsOf(pkgutil).count(pkgInfoArguments("com.orlumo.tool")), 2);

@@ -1,7 +1,5 @@
 #include "faketools/faketools.h"
 
-#include "platform/systemtools.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,15 +85,21 @@ exit 1
 
 FakeTools::FakeTools() : m_root(QDir::tempPath() + "/orlumo-faketools-XXXXXX")
 {
-    m_previousRoot = platform::systemToolRoot();
     m_valid = m_root.isValid() && QDir().mkpath(m_root.path() + "/calls");
-    if (m_valid)
-        platform::setSystemToolRoot(m_root.path());
 }
 
-FakeTools::~FakeTools()
+FakeTools::~FakeTools() = default;
+
+SystemEnvironment FakeTools::environment() const
 {
-    platform::setSystemToolRoot(m_previousRoot);
+    SystemEnvironment environment;
+    environment.toolRoot = m_root.path();
+    return environment;
+}
+
+std::string FakeTools::toolPath(const QString &tool) const
+{
+    return (m_root.path() + tool).toStdString();
 }
 
 QString FakeTools::toolFolder(const QString &tool) const

@@ -1,8 +1,11 @@
-// Fake macOS command-line tools for tests. A FakeTools object makes a temporary tool root,
-// points the launcher at it and writes one small /bin/sh script per tool at the tool's macOS
-// path below it. Each script answers from the rules the test gave it and records the exact
-// argument list of every call, so tests can assert command lines byte for byte.
+// Fake macOS command-line tools for tests. A FakeTools object makes a temporary tool root and
+// writes one small /bin/sh script per tool at the tool's macOS path below it; environment()
+// is the system environment to hand to the code under test so that it runs them. Each script
+// answers from the rules the test gave it and records the exact argument list of every call, so
+// tests can assert command lines byte for byte.
 #pragma once
+
+#include "support/systemenvironment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +44,10 @@ public:
 
     bool isValid() const { return m_valid; }
     QString root() const { return m_root.path(); }
+    // The production environment with this tool root.
+    SystemEnvironment environment() const;
+    // The path the code under test runs for a tool, such as "/usr/sbin/pkgutil".
+    std::string toolPath(const QString &tool) const;
 
     // The answer to a call with exactly these arguments. Rules are tried in the order given.
     void answer(const QString &tool, const QStringList &arguments, const Answer &answer);
@@ -63,7 +70,6 @@ private:
     QString toolFolder(const QString &tool) const;
 
     QTemporaryDir m_root;
-    QString m_previousRoot;
     bool m_valid = false;
     int m_ruleCount = 0;
 };

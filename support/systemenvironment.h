@@ -1,0 +1,38 @@
+// What the launcher takes from the machine and the build around it: where the system's
+// command-line tools are, how long each kind of tool may run, the maker's web site, and the
+// operating-system version that picks the disk-image tool. A default-constructed value holds
+// what production uses (the build settings and the running system); tests hand their own value
+// to the object that needs it: a fake tool root, short limits, a local web site, another
+// system version.
+#pragma once
+
+#include <QString>
+#include <QVersionNumber>
+
+#include <chrono>
+#include <string>
+
+struct SystemEnvironment
+{
+    // Put in front of every tool's macOS path: empty on macOS, the simulated tools elsewhere.
+    QString toolRoot;
+    // Host and optional ":port" of the maker's web site.
+    QString websiteHost;
+    // The system version that picks the disk-image tool; null: the running system's.
+    QVersionNumber osVersion;
+    // How long the installed-product detection tools (pkgutil, mdfind, mdls) may run. They
+    // answer within a second or two; a hung one must not hold the catalogue thread or the
+    // window for ever.
+    std::chrono::milliseconds detectionToolLimit{10000};
+    // How long attaching and detaching a disk image may take.
+    std::chrono::milliseconds diskImageAttachLimit{180000};
+    std::chrono::milliseconds diskImageDetachLimit{60000};
+
+    SystemEnvironment();
+
+    // The path to run for the tool known by its macOS path, such as "/usr/sbin/pkgutil".
+    std::string toolPath(const std::string &macPath) const;
+    QString toolPath(const QString &macPath) const;
+    // osVersion, or the running system's version when it is null.
+    QVersionNumber systemVersion() const;
+};
