@@ -49,12 +49,11 @@ SelfDownloadingAsset::SelfDownloadingAsset(const QString &url, QObject *parent)
 SelfDownloadingAsset::~SelfDownloadingAsset()
 {
     const QMutexLocker locker(&g_registryMutex);
-    for (auto it = g_assetRegistry.begin(); it != g_assetRegistry.end();) {
-        if (it.value() == this)
-            it = g_assetRegistry.erase(it);
-        else
-            ++it;
-    }
+    if (m_registeredUrl.isEmpty())
+        return;
+    const auto it = g_assetRegistry.find(m_registeredUrl);
+    if (it != g_assetRegistry.end() && it.value() == this)
+        g_assetRegistry.erase(it);
 }
 
 SelfDownloadingAsset *
@@ -84,13 +83,17 @@ void SelfDownloadingAsset::registerAndFetch()
         return;
     {
         const QMutexLocker locker(&g_registryMutex);
-        for (SelfDownloadingAsset *registered : std::as_const(g_assetRegistry)) {
-            if (registered == this)
-                return;
-        }
+        if (!m_registeredUrl.isEmpty())
+            return;
         if (!g_assetRegistry.contains(m_url) && registryFull(m_url))
             return;
-        g_assetRegistry.insert(m_url, this);
+        SelfDownloadingAsset *&entry = g_assetRegistry[m_url];
+        // The asset this one displaces is no longer registered: a later retarget registers it
+        // again, and its destruction leaves this entry alone.
+        if (entry)
+            entry->m_registeredUrl.clear();
+        entry = this;
+        m_registeredUrl = m_url;
     }
     fetch();
 }

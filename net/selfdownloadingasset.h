@@ -73,6 +73,10 @@ private:
     void fetch();
 
     QString m_url;
+    // The URL this asset is registered under, empty when it is not (never registered, or
+    // displaced by another asset of the same URL). Guarded by the registry lock; it makes the
+    // registry's membership test a lookup rather than a walk over every asset.
+    QString m_registeredUrl;
     std::atomic<AssetState> m_state{AssetState::Idle};
     int m_retryIntervalMs = retryIntervalMs;
     int m_maxRetries = maxRetries;

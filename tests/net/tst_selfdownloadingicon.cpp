@@ -55,6 +55,7 @@ private Q_SLOTS:
     void destroyedAssetIsNeverHandedOut();
     void otherKindOfAssetIsNotHandedOut();
     void retargetingARegisteredAssetFetchesNothing();
+    void displacedAssetRegistersAgainAndLeavesItsSuccessorAlone();
     void assetDownloadsOnTheThreadThatMadeIt();
     void failingUrlIsTriedABoundedNumberOfTimes();
     // Last: it fills the process-wide registry.
@@ -191,6 +192,33 @@ void SelfDownloadingIconTest::retargetingARegisteredAssetFetchesNothing()
     QVERIFY(icon->data().isEmpty());
     QTest::qWait(100);
     QCOMPARE(server->requestCount("/b.png"), 0);
+}
+
+void SelfDownloadingIconTest::displacedAssetRegistersAgainAndLeavesItsSuccessorAlone()
+{
+    server->setResource("/shared.bin", resource("shared", "application/octet-stream"));
+    server->setResource("/own.png", resource(pngImage(), "image/png"));
+    const QString shared = server->url("/shared.bin");
+    auto *first = new SelfDownloadingIcon(nullptr);
+    first->retarget(shared);
+    // A second asset of the same URL takes the registry entry over.
+    RawAsset second(shared, nullptr);
+    QCOMPARE(downloadIcon(shared), nullptr);
+    QTRY_COMPARE(first->state(), AssetState::Downloaded);
+
+    // No longer registered, the first asset registers and fetches its new URL.
+    const QString own = server->url("/own.png");
+    first->retarget(own);
+    QCOMPARE(downloadIcon(own), first);
+    QTRY_COMPARE(first->state(), AssetState::Downloaded);
+    QCOMPARE(server->requestCount("/own.png"), 1);
+
+    // Destroying it removes its own entry only.
+    delete first;
+    QCOMPARE(downloadIcon(shared), nullptr);
+    SelfDownloadingIcon *fresh = downloadIcon(own);
+    QVERIFY(fresh);
+    QTRY_COMPARE(fresh->state(), AssetState::Downloaded);
 }
 
 void SelfDownloadingIconTest::assetDownloadsOnTheThreadThatMadeIt()
