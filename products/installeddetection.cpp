@@ -110,10 +110,10 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
 
     if (mode != ScanMode::BundlesOnly) {
         const std::lock_guard<std::mutex> lock(cache.mutex());
-        if (cache.text().empty())
-            cache.text() =
-                runDetectionTool(environment, "/usr/sbin/pkgutil", {"--pkgs", "--volume=/"});
-        for (const std::string &line : lines(cache.text())) {
+        const std::string &list = cache.list([&environment] {
+            return runDetectionTool(environment, "/usr/sbin/pkgutil", {"--pkgs", "--volume=/"});
+        });
+        for (const std::string &line : lines(list)) {
             if (line.empty())
                 continue;
             if (!prefix.empty() && line.find(prefix) == std::string::npos)

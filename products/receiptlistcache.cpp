@@ -11,9 +11,20 @@ void ReceiptListCache::age(bool refresh)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     const auto now = m_clock();
-    if (refresh || now - m_lastScan > maxIdle)
+    if (refresh || now - m_lastScan > maxIdle) {
         m_text.clear();
+        m_read = false;
+    }
     m_lastScan = now;
+}
+
+const std::string &ReceiptListCache::list(const std::function<std::string()> &read)
+{
+    if (!m_read) {
+        m_text = read();
+        m_read = true;
+    }
+    return m_text;
 }
 
 void ReceiptListCache::setClock(Clock clock)

@@ -7,6 +7,7 @@
 
 #include "catalog/localmetadata.h"
 #include "catalog/productsmanager.h"
+#include "products/receiptlistcache.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 
@@ -438,6 +439,8 @@ private Q_SLOTS:
         manager->setSystemEnvironment(heldTools.environment());
         manager->setWebsiteHost(QStringLiteral("127.0.0.1:%1").arg(server.port()));
         server.setResource(cataloguePath, resource(depotCatalogue("2.5.0")));
+        // The first fetch's receipt list is kept; dropped, the parse runs the held pkgutil.
+        receiptListCache().age(true);
 
         QThread worker;
         connect(&worker, &QThread::finished, manager, &QObject::deleteLater);

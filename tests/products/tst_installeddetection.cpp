@@ -461,33 +461,56 @@ private Q_SLOTS:
                  QList<QStringList>({{"kMDItemCFBundleIdentifier=='com.orlumo.app'"}}));
     }
 
+    // The list is kept for the cache's lifetime whatever it held: a list naming the receipt,
+    // an empty list, or the empty output of a tool that failed.
     void receiptListCacheAge_data()
     {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("exitStatus");
         QTest::addColumn<int>("secondsApart");
         QTest::addColumn<int>("listReads");
-        QTest::newRow("30 s reuses the list") << 30 << 1;
-        QTest::newRow("40 s reuses the list") << 40 << 1;
-        QTest::newRow("50 s reads it again") << 50 << 2;
+        const QByteArray receipt = "com.orlumo.tool\n";
+        QTest::newRow("30 s reuses the list") << receipt << 0 << 30 << 1;
+        QTest::newRow("40 s reuses the list") << receipt << 0 << 40 << 1;
+        QTest::newRow("50 s reads it again") << receipt << 0 << 50 << 2;
+        QTest::newRow("empty list, 30 s reuses it") << QByteArray() << 0 << 30 << 1;
+        QTest::newRow("empty list, 50 s reads it again") << QByteArray() << 0 << 50 << 2;
+        QTest::newRow("failed tool, 30 s reuses its output") << QByteArray() << 1 << 30 << 1;
+        QTest::newRow("failed tool, 50 s runs it again") << QByteArray() << 1 << 50 << 2;
     }
     void receiptListCacheAge()
     {
+        QFETCH(QByteArray, list);
+        QFETCH(int, exitStatus);
         QFETCH(int, secondsApart);
         QFETCH(int, listReads);
         auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
         receiptListCache().setClock([&now] { return now; });
         FakeTools tools;
-        tools.answer(pkgutil, receiptListArguments, "com.orlumo.tool\n");
+        FakeTools::Answer listed;
+        listed.output = list;
+        listed.exitStatus = exitStatus;
+        tools.answer(pkgutil, receiptListArguments, listed);
         tools.answer(pkgutil, pkgInfoArguments("com.orlumo.tool"),
                      pkgInfo("com.orlumo.tool", "1.0", "Applications"));
+        const bool hasReceipt = !list.isEmpty();
         std::vector<InstalledPackage> copies;
-        QVERIFY(scanInstalledPackages("com.orlumo.tool", copies, true, false,
-                                      ScanMode::ReceiptsOnly, tools.environment()));
+        QCOMPARE(scanInstalledPackages("com.orlumo.tool", copies, true, false,
+                                       ScanMode::ReceiptsOnly, tools.environment()),
+                 hasReceipt);
         now += std::chrono::seconds(secondsApart);
-        QVERIFY(scanInstalledPackages("com.orlumo.tool", copies, false, false,
-                                      ScanMode::ReceiptsOnly, tools.environment()));
+        QCOMPARE(scanInstalledPackages("com.orlumo.tool", copies, false, false,
+                                       ScanMode::ReceiptsOnly, tools.environment()),
+                 hasReceipt);
+        // A third scan soon after: the last list read stays, whatever it held.
+        now += std::chrono::seconds(10);
+        QCOMPARE(scanInstalledPackages("com.orlumo.tool", copies, false, false,
+                                       ScanMode::ReceiptsOnly, tools.environment()),
+                 hasReceipt);
         receiptListCache().setClock([] { return std::chrono::steady_clock::now(); });
         QCOMPARE(tools.callsOf(pkgutil).count(receiptListArguments), listReads);
-        QCOMPARE(tools.callsOf(pkgutil).count(pkgInfoArguments("com.orlumo.tool")), 2);
+        QCOMPARE(tools.callsOf(pkgutil).count(pkgInfoArguments("com.orlumo.tool")),
+                 hasReceipt ? 3 : 0);
     }
 };
 
