@@ -31,6 +31,9 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
+    // The trust list (every system root parsed, in builds with an extra CA) is what the first
+    // catalogue request waits for; it is built beside the window rather than after it.
+    auto tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
     // The font configuration takes longest of all that the first paint needs; the image
     // plugins wait for the crash client's library search, which they would hold up.
     auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::FontDatabase);
@@ -46,6 +49,7 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
         closeCrashReporting();
         imagePlugins.reset();
         fonts.reset();
+        tlsTrust.reset();
         delete application;
         return delivered ? 0 : 1;
     }
@@ -65,6 +69,7 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
     }
     imagePlugins.reset();
     fonts.reset();
+    tlsTrust.reset();
     delete application;
     return status;
 }

@@ -1,5 +1,7 @@
 #include "app/startupwarmup.h"
 
+#include "net/tlstrust.h"
+
 #include <QByteArrayList>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -9,7 +11,7 @@
 
 namespace {
 
-// Both are filled once per process under their own locks, whichever thread asks first.
+// Each is filled once per process under its own lock, whichever thread asks first.
 void load(StartupWarmUp::Part part)
 {
     switch (part) {
@@ -18,6 +20,9 @@ void load(StartupWarmUp::Part part)
         break;
     case StartupWarmUp::Part::ImagePlugins:
         (void)QImageReader::supportedImageFormats();
+        break;
+    case StartupWarmUp::Part::TlsTrust:
+        (void)TlsTrust::launcherSslConfiguration();
         break;
     }
 }

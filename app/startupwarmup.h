@@ -10,6 +10,7 @@ public:
     enum class Part {
         FontDatabase, // the system's font configuration and font list
         ImagePlugins, // every image format plugin, which an image reader asks in turn
+        TlsTrust,     // the HTTPS trust list, which the catalogue request waits for
     };
 
     // Needs the application object; starts at once, or not at all when no thread can be made.

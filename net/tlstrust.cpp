@@ -8,31 +8,27 @@
 
 namespace TlsTrust {
 
-namespace {
-
-QSslConfiguration makeConfiguration()
+QSslConfiguration configurationWith(const QString &extraFile)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (extraFile.isEmpty())
+        return configuration;
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(
+        extraFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (extra.isEmpty()) {
+        qDebug() << "No certificate could be read from" << extraFile;
+        return configuration;
+    }
     // Setting the list switches off the on-demand loading of the system's roots, so they are
     // put into it explicitly.
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-    const QString extraFile = QString::fromUtf8(BuildConfig::extraCaFile);
-    if (!extraFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(
-            extraFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-        if (extra.isEmpty())
-            qDebug() << "No certificate could be read from" << extraFile;
-        authorities += extra;
-    }
-    configuration.setCaCertificates(authorities);
+    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     return configuration;
 }
 
-} // namespace
-
 QSslConfiguration launcherSslConfiguration()
 {
-    static const QSslConfiguration configuration = makeConfiguration();
+    static const QSslConfiguration configuration =
+        configurationWith(QString::fromUtf8(BuildConfig::extraCaFile));
     return configuration;
 }
 

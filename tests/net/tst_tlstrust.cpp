@@ -1,8 +1,8 @@
 // HTTPS trust: the build's extra CA is trusted beside the system's roots, and a certificate
 // nobody vouches for is refused every time, never ignored.
 #include "downloadrun.h"
-#include "net/tlstrust.h"
 #include "messagecapture.h"
+#include "net/tlstrust.h"
 #include "testhttpserver.h"
 #include "testmain.h"
 
@@ -18,6 +18,8 @@ class TlsTrustTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void trustsTheExtraCaBesideTheSystemRoots();
+    void withoutExtraCertificatesTheRootsLoadOnDemand_data();
+    void withoutExtraCertificatesTheRootsLoadOnDemand();
     void downloadsFromAServerOfTheExtraCa();
     void refusesAnUntrustedCertificate();
 };
@@ -39,6 +41,28 @@ void TlsTrustTest::trustsTheExtraCaBesideTheSystemRoots()
     for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates())
         QVERIFY(trusted.contains(root));
     QVERIFY(TlsTrust::launcherSslConfiguration().peerVerifyMode() != QSslSocket::VerifyNone);
+}
+
+void TlsTrustTest::withoutExtraCertificatesTheRootsLoadOnDemand_data()
+{
+    QTest::addColumn<QString>("extraFile");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("no extra file") << QString() << QStringList();
+    const QString missing = QStringLiteral("/nonexistent/ca.pem");
+    QTest::newRow("unreadable extra file")
+        << missing
+        << QStringList{QStringLiteral("No certificate could be read from \"%1\"").arg(missing)};
+}
+
+void TlsTrustTest::withoutExtraCertificatesTheRootsLoadOnDemand()
+{
+    QFETCH(QString, extraFile);
+    QFETCH(QStringList, log);
+    MessageCapture messages;
+    // Qt's default configuration as it is: its comparison also covers the on-demand loading of
+    // the system roots, which any CA list set or added would switch off.
+    QCOMPARE(TlsTrust::configurationWith(extraFile), QSslConfiguration::defaultConfiguration());
+    QCOMPARE(messages.messages(), log);
 }
 
 void TlsTrustTest::downloadsFromAServerOfTheExtraCa()
