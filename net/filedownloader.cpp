@@ -1,5 +1,6 @@
 #include "net/filedownloader.h"
 
+#include "net/redirectpolicy.h"
 #include "net/threadnetworkmanager.h"
 #include "net/tlstrust.h"
 
@@ -78,6 +79,8 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
         error = QStringLiteral("Unexpected error. The URL is empty");
         return false;
     }
+    if (!acceptsUrl(url, true, sha256, error))
+        return false;
     releaseTransfer();
     targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
     retryCount = 0;
@@ -94,6 +97,8 @@ bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QS
         error = QStringLiteral("Unexpected error. The URL is empty");
         return false;
     }
+    if (!acceptsUrl(url, false, QString(), error))
+        return false;
     releaseTransfer();
     memoryTarget = target;
     retryCount = 0;
@@ -102,6 +107,22 @@ bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QS
     resourceSize = 0;
     targetPath.clear();
     return sendRequest(url, error);
+}
+
+// Only the web's own schemes are fetched, and a file over plain HTTP only when its digest can
+// prove it (a file:// or ftp:// package, or an unencrypted one without a digest, never runs).
+bool FileDownloader::acceptsUrl(const QString &url, bool fileMode, const QString &sha256,
+                                QString &error)
+{
+    const QString scheme = parsedUrl(url).scheme().toLower();
+    if (scheme == QLatin1String("https") ||
+        (scheme == QLatin1String("http") && (!fileMode || RedirectPolicy::isSha256Hex(sha256))))
+        return true;
+    error = QStringLiteral("Unexpected error. %1 is neither HTTPS nor plain HTTP with a SHA-256 "
+                           "checksum.")
+                .arg(url);
+    qDebug() << "Refusing to download" << url;
+    return false;
 }
 
 void FileDownloader::cancel()
@@ -148,10 +169,11 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
 
     networkManager = threadNetworkManager();
     QNetworkRequest request(parsedUrl(requestUrl));
-    // Only HTTPS needs the trust store; building it reads every system root certificate.
-    if (request.url().scheme() == QLatin1String("https"))
-        request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
+    // Plain HTTP too: a redirect may take it to HTTPS, which then needs the launcher's trust.
+    request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
     request.setTransferTimeout(transferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     // A compressed body would make the resume offsets and the length checks meaningless, and
     // it could inflate far past what was sent.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -167,6 +189,7 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     bytesTotal = 0;
     bytesReceived = resumeOffset;
 
+    currentUrl = request.url();
     reply = networkManager->get(request);
     if (!memoryTarget)
         reply->setReadBufferSize(readChunkSize);
@@ -175,12 +198,35 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     connect(current, &QNetworkReply::readyRead, this, &FileDownloader::partialDataReady);
     connect(current, &QNetworkReply::downloadProgress, this, &FileDownloader::on_download_progress);
     connect(current, &QNetworkReply::sslErrors, this, &FileDownloader::onSSLErrors);
+    connect(current, &QNetworkReply::redirected, this,
+            [this, current](const QUrl &target) { onRedirected(current, target); });
     connect(current, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
         qDebug() << "Network request failed";
         handleNetworkError(int(code));
     });
     startRateWindow();
     return true;
+}
+
+void FileDownloader::onRedirected(QNetworkReply *redirectedReply, const QUrl &target)
+{
+    QString reason;
+    // The reply's own URL may already be the target by now: the chain is kept here.
+    if (RedirectPolicy::allowsRedirect(parsedUrl(url), currentUrl, target, reason)) {
+        currentUrl = target;
+        Q_EMIT redirectedReply->redirectAllowed();
+        return;
+    }
+    qDebug() << "Redirect of" << url << "to" << target.toString() << "refused," << reason;
+    // Asking again would be sent the same way: the download ends here.
+    errorHandled = true;
+    redirectedReply->disconnect(this);
+    redirectedReply->abort();
+    releaseTransfer();
+    Q_EMIT errorOccurred(this,
+                         QStringLiteral("Unknown network error occurred (%1).")
+                             .arg(int(QNetworkReply::InsecureRedirectError)),
+                         false);
 }
 
 void FileDownloader::startRateWindow()

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QString>
+#include <QUrl>
 
 class QFile;
 class QNetworkAccessManager;
@@ -48,10 +49,12 @@ public:
 
     // Starts a download into targetFolder + "/" + the file name of the URL, truncating an
     // existing file of that name. sha256 (hexadecimal, any case; empty: no check) is what the
-    // finished file must hash to. False, with error set and no signal, when nothing was sent.
+    // finished file must hash to. False, with error set and no signal, when nothing was sent:
+    // the URL must be HTTPS, or plain HTTP with a 64-digit sha256. Redirects are followed only
+    // as RedirectPolicy allows; a refused one fails the download at once.
     [[nodiscard]] bool downloadToFile(const QString &url, const QString &targetFolder,
                                       QString &error, const QString &sha256 = QString());
-    // Starts a download into target, which must outlive the download.
+    // Starts a download into target, which must outlive the download. HTTPS or HTTP only.
     [[nodiscard]] bool downloadToMemory(const QString &url, QByteArray *target, QString &error);
     // Stops everything and deletes the target file; no signal follows.
     void cancel();
@@ -87,6 +90,9 @@ private Q_SLOTS:
     void onSSLErrors(const QList<QSslError> &errors);
 
 private:
+    [[nodiscard]] static bool acceptsUrl(const QString &url, bool fileMode, const QString &sha256,
+                                         QString &error);
+    void onRedirected(QNetworkReply *redirectedReply, const QUrl &target);
     void releaseTransfer();
     void releaseReply();
     [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
@@ -111,6 +117,8 @@ private:
     bool replyIsErrorStatus() const;
 
     QString url;
+    // Where the request in flight is, after the redirects it followed.
+    QUrl currentUrl;
     QByteArray *memoryTarget = nullptr;
     QFile *file = nullptr;
     QNetworkAccessManager *networkManager = nullptr;

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void trickleIsAbortedAndRetriedLikeAStall_data();
     void trickleIsAbortedAndRetriedLikeAStall();
     void endlessBodyInMemoryModeIsCut();
+    void redirectsAreFollowedOnlyWhereAllowed_data();
+    void redirectsAreFollowedOnlyWhereAllowed();
     void newStartTruncatesAnEarlierFile();
 
 private:
@@ -98,7 +100,8 @@ void FileDownloaderTest::initTestCase()
 
 void FileDownloaderTest::init()
 {
-    server = std::make_unique<TestHttpServer>();
+    // HTTPS: a file without a digest is fetched over nothing else.
+    server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::Https);
     QString error;
     QVERIFY2(server->start(error), qPrintable(error));
     folder = std::make_unique<QTemporaryDir>();
@@ -733,6 +736,59 @@ void FileDownloaderTest::newStartTruncatesAnEarlierFile()
     QVERIFY(run.waitForEnd());
     QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
     QVERIFY(!server->requests().first().hasHeader("Range"));
+}
+
+void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed_data()
+{
+    QTest::addColumn<bool>("startsPlain");
+    QTest::addColumn<QString>("target"); // "https", "same" (plain, same port), "other" (plain)
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("https to https") << false << "https" << true << true;
+    QTest::newRow("https to plain http") << false << "other" << true << false;
+    QTest::newRow("http to https") << true << "https" << true << true;
+    QTest::newRow("http to http on the same port") << true << "same" << true << true;
+    QTest::newRow("http to http on another port") << true << "other" << true << false;
+    // An image URL sent to a local service that trusts whoever calls it.
+    QTest::newRow("http image to http on another port") << true << "other" << false << false;
+}
+
+void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed()
+{
+    QFETCH(bool, startsPlain);
+    QFETCH(QString, target);
+    QFETCH(bool, toFile);
+    QFETCH(bool, follows);
+    TestHttpServer plain;
+    TestHttpServer local;
+    QString error;
+    QVERIFY2(plain.start(error), qPrintable(error));
+    QVERIFY2(local.start(error), qPrintable(error));
+    const QByteArray body = randomBytes(3000);
+    for (TestHttpServer *each : {server.get(), &plain, &local})
+        each->setResource("/target.zip", makeResource(body));
+    TestHttpServer &start = startsPlain ? plain : *server;
+    TestHttpServer &end = target == "https" ? *server : target == "same" ? plain : local;
+    start.queueAnswer("/start.zip", Answer::redirecting(302, end.url("/target.zip").toUtf8()));
+
+    DownloadRun run;
+    QByteArray memory;
+    const QString url = start.url("/start.zip");
+    QVERIFY(toFile ? run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body))
+                   : run.downloader->downloadToMemory(url, &memory, error));
+    QVERIFY(run.waitForEnd());
+    QTest::qWait(100);
+    QVERIFY2(end.requestCount("/target.zip") == (follows ? 1 : 0),
+             qPrintable(log->messages().join('\n')));
+    if (follows) {
+        QCOMPARE(run.error(), QString());
+        QCOMPARE(toFile ? TestUtil::readFile(folder->path() + "/start.zip") : memory, body);
+        return;
+    }
+    QCOMPARE(run.error(), QStringLiteral("Unknown network error occurred (11)."));
+    QVERIFY(!run.retryFlag());
+    QCOMPARE(start.requestCount("/start.zip"), 1);
+    QCOMPARE(log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to").arg(url)).size(), 1);
 }
 
 ORLUMO_TEST_CLASS(FileDownloaderTest)

@@ -163,7 +163,7 @@ void FileDownloaderFaultMatrixTest::everyFaultEndsOnceWithAWholeFileOrAnError()
     QFETCH(QString, expectedError);
     QFETCH(bool, expectedRetry);
 
-    TestHttpServer server;
+    TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;
     QVERIFY2(server.start(error), qPrintable(error));
     Resource resource = Resource::of(resourceBody(), "\"v1\"");

@@ -18,7 +18,7 @@ private Q_SLOTS:
 void FileDownloaderRetriesTest::fiveFailuresEndWithNoInternetConnection()
 {
     MessageCapture log;
-    TestHttpServer server;
+    TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;
     QVERIFY2(server.start(error), qPrintable(error));
     TestHttpServer::Resource resource;

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void emptyUrlIsRefused();
     void urlNamingNoFileIsRefused_data();
     void urlNamingNoFileIsRefused();
+    void onlyWebAddressesAreFetched_data();
+    void onlyWebAddressesAreFetched();
 };
 
 void FileDownloaderStartTest::emptyUrlIsRefused_data()
@@ -60,11 +62,53 @@ void FileDownloaderStartTest::urlNamingNoFileIsRefused()
     FileDownloader downloader;
     QSignalSpy errors(&downloader, &FileDownloader::errorOccurred);
     QString error;
-    QVERIFY(!downloader.downloadToFile("http://127.0.0.1:1" + path, folder.path(), error));
+    QVERIFY(!downloader.downloadToFile("https://127.0.0.1:1" + path, folder.path(), error));
     QCOMPARE(downloader.targetFilePath(), target);
     QCOMPARE(error, QStringLiteral("Failed to create %1 (Is a directory).").arg(target));
     downloader.cancel();
     QVERIFY(QFileInfo(folder.path()).isDir());
+    QTest::qWait(10);
+    QCOMPARE(errors.count(), 0);
+}
+
+void FileDownloaderStartTest::onlyWebAddressesAreFetched_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<bool>("toFile");
+    const QString digest(64, 'a');
+    QTest::newRow("file package") << "file:///tmp/Orlumo%20Depot.pkg" << QString() << true;
+    QTest::newRow("file package with a digest")
+        << "file:///tmp/Orlumo%20Depot.pkg" << digest << true;
+    QTest::newRow("ftp package") << "ftp://127.0.0.1/Orlumo%20Depot.pkg" << digest << true;
+    QTest::newRow("no scheme") << "127.0.0.1/Orlumo%20Depot.pkg" << digest << true;
+    QTest::newRow("http package without a digest")
+        << "http://127.0.0.1:1/Orlumo%20Depot.pkg" << QString() << true;
+    QTest::newRow("http package with a short digest")
+        << "http://127.0.0.1:1/Orlumo%20Depot.pkg" << QString(63, 'a') << true;
+    QTest::newRow("http package with a digest that is not hexadecimal")
+        << "http://127.0.0.1:1/Orlumo%20Depot.pkg" << QString(64, 'g') << true;
+    QTest::newRow("file image") << "file:///etc/passwd" << QString() << false;
+    QTest::newRow("data image") << "data:image/png;base64,AAAA" << QString() << false;
+}
+
+// Nothing but HTTPS, and plain HTTP where a digest will prove the file, is ever fetched.
+void FileDownloaderStartTest::onlyWebAddressesAreFetched()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, sha256);
+    QFETCH(bool, toFile);
+    QTemporaryDir folder;
+    FileDownloader downloader;
+    QSignalSpy errors(&downloader, &FileDownloader::errorOccurred);
+    QByteArray target;
+    QString error;
+    QVERIFY(!(toFile ? downloader.downloadToFile(url, folder.path(), error, sha256)
+                     : downloader.downloadToMemory(url, &target, error)));
+    QCOMPARE(error, QStringLiteral("Unexpected error. %1 is neither HTTPS nor plain HTTP with a "
+                                   "SHA-256 checksum.")
+                        .arg(url));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QTest::qWait(10);
     QCOMPARE(errors.count(), 0);
 }

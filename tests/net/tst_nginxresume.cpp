@@ -1,9 +1,9 @@
 // The real-server check: a transfer from Debian's nginx that is cut off part-way resumes with
 // Range and If-Range and ends with the right file, or starts over when the file changed.
 #include "downloadrun.h"
-#include "support/sha256.h"
 #include "messagecapture.h"
 #include "nginxserver.h"
+#include "support/sha256.h"
 #include "testmain.h"
 #include "testutil.h"
 

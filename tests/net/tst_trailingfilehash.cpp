@@ -1,7 +1,7 @@
 // The digest of a file hashed behind its writer: always that of the file as it ends up on disk.
 #include "downloadrun.h"
-#include "support/sha256.h"
 #include "net/trailingfilehash.h"
+#include "support/sha256.h"
 #include "testmain.h"
 #include "testutil.h"
 

@@ -352,8 +352,11 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const Request &request)
     }
     socket->write(body);
     if (answer.endless) {
-        connect(socket, &QTcpSocket::bytesWritten, this,
-                [this, socket]() { keepSendingFiller(socket); });
+        // Queued: an encrypting socket reports bytes written from inside write(), which would
+        // recurse here without ever returning to the event loop that sends them.
+        connect(
+            socket, &QTcpSocket::bytesWritten, this,
+            [this, socket]() { keepSendingFiller(socket); }, Qt::QueuedConnection);
         keepSendingFiller(socket);
         return;
     }
