@@ -1,6 +1,8 @@
 #include "catalog/productsmanager.h"
 
+#include "catalog/catalogdigest.h"
 #include "catalog/localmetadata.h"
+#include "net/redirectpolicy.h"
 #include "net/selfdownloadingicon.h"
 #include "net/tlstrust.h"
 #include "support/supportlink.h"
@@ -11,6 +13,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 
 ProductsManager *productsManager = nullptr;
 
@@ -82,7 +85,8 @@ void ProductsManager::getProductsFromTheServer()
     // Certificates are always checked: the launcher's trust store, never an override.
     request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
     request.setTransferTimeout(transferTimeoutMs);
-    request.setDecompressedSafetyCheckThreshold(-1);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
 
     auto *network = new QNetworkAccessManager(this);
     if (!g_requestLogged.exchange(true))
@@ -91,26 +95,75 @@ void ProductsManager::getProductsFromTheServer()
         on_productInfoDownloadFinished(reply);
         network->deleteLater();
     });
-    network->get(request);
+    body.clear();
+    abortReason = Abort::None;
+    currentUrl = request.url();
+    QNetworkReply *reply = network->get(request);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrivingData(reply); });
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, reply](const QUrl &target) { onRedirected(reply, target); });
+    // A trickle keeps the transfer time-out from firing; the deadline ends it all the same.
+    const int deadline = deadlineMs;
+    QTimer::singleShot(deadline, reply, [reply, deadline] {
+        if (reply->isFinished())
+            return;
+        qDebug() << "The catalogue request did not end within" << deadline << "ms, aborting";
+        reply->abort();
+    });
 }
 
-void ProductsManager::parseORL(const QJsonDocument &document)
+void ProductsManager::takeArrivingData(QNetworkReply *reply)
+{
+    body += reply->readAll();
+    if (body.size() <= CatalogLimits::maxCatalogueSize || abortReason != Abort::None)
+        return;
+    qDebug() << "The catalogue answer is larger than" << CatalogLimits::maxCatalogueSize
+             << "bytes, aborting";
+    abortReason = Abort::TooLarge;
+    body.clear();
+    reply->abort();
+}
+
+void ProductsManager::onRedirected(QNetworkReply *reply, const QUrl &target)
+{
+    QString reason;
+    // The reply's own URL may already be the target by now: the chain is kept here.
+    if (RedirectPolicy::allowsRedirect(reply->request().url(), currentUrl, target, reason)) {
+        currentUrl = target;
+        Q_EMIT reply->redirectAllowed();
+        return;
+    }
+    qDebug() << "Redirect of" << currentUrl.toString() << "to" << target.toString() << "refused,"
+             << reason;
+    abortReason = Abort::RedirectRefused;
+    reply->abort();
+}
+
+bool ProductsManager::parseORL(const QJsonDocument &document)
 {
     CatalogParseContext context{mutex, stopped, banner};
     context.lenient = parserMode;
     context.environment = environment;
     QString error;
-    if (!::parseORL(document, parsedProducts, context, error)) {
-        busy.exchange(false);
-        Q_EMIT errorOccurred(error, false);
-    }
+    if (::parseORL(document, parsedProducts, context, error))
+        return true;
+    busy.exchange(false);
+    Q_EMIT errorOccurred(error, false);
+    return false;
 }
 
 void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     const QNetworkReply::NetworkError code = reply->error();
-    if (isNetworkFailure(code)) {
+    // Aborted here, not by the network: the answer itself is at fault.
+    if (abortReason == Abort::TooLarge) {
+        busy.exchange(false);
+        Q_EMIT errorOccurred(unexpectedServerResponseText(), false);
+        return;
+    }
+    // A refused redirect would be sent the same way again: not a connectivity problem.
+    if (abortReason != Abort::RedirectRefused && isNetworkFailure(code)) {
         busy.exchange(false);
         qDebug() << "Network error while loading information about products occurred. " << code;
         bool nothingPublished = false;
@@ -130,7 +183,8 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
         return;
     }
 
-    QByteArray document = reply->readAll();
+    QByteArray document = body + reply->readAll();
+    body.clear();
     QByteArray localCopy;
     if (loadLocalMetadata(localCopy, catalogPublicKeyPem))
         document = localCopy;
@@ -144,7 +198,10 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
         return;
     }
 
-    parseORL(json);
+    // A rejected catalogue was reported as such; it is not followed by a publication, which
+    // would only end in a second error box for a product that is not there.
+    if (!parseORL(json))
+        return;
 
     // A stopped manager publishes nothing and stays busy, so no later request starts.
     if (stopped.load())

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <string>
@@ -23,6 +24,9 @@ class ProductsManager : public QObject
 public:
     // A request is aborted when no data moves for this long.
     static constexpr int transferTimeoutMs = 30000;
+    // A request is aborted when it has not ended this long after it was sent, however slowly
+    // data still moves; it then ends as a connectivity failure, like a time-out.
+    static constexpr int requestDeadlineMs = 120000;
 
     // parserMode false is the strict parse the launcher uses; true accepts every platform and
     // incomplete entries.
@@ -41,6 +45,8 @@ public:
     // where the installed-product detection finds the tools. Set it before the first request.
     void setSystemEnvironment(const SystemEnvironment &environment);
     QString catalogueUrl() const;
+    // The deadline of the next requests (requestDeadlineMs unless changed).
+    void setRequestDeadline(int milliseconds) { deadlineMs = milliseconds; }
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
     void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }
 
@@ -62,8 +68,14 @@ public Q_SLOTS:
 
 private:
     // Fills parsedProducts and the banner from the catalogue document; a document that is not
-    // a non-empty array is reported here.
-    void parseORL(const QJsonDocument &document);
+    // a non-empty array is reported here, and false returned.
+    [[nodiscard]] bool parseORL(const QJsonDocument &document);
+    // Counts the reply's body as it arrives and aborts it past the local copy's size limit.
+    void takeArrivingData(QNetworkReply *reply);
+    void onRedirected(QNetworkReply *reply, const QUrl &target);
+
+    // What the reply in flight was aborted for, besides the network's own failures.
+    enum class Abort { None, TooLarge, RedirectRefused };
 
     // Guards products and parsedProducts, and the banner.
     QRecursiveMutex mutex;
@@ -77,6 +89,12 @@ private:
 
     SystemEnvironment environment;
     std::string catalogPublicKeyPem;
+    int deadlineMs = requestDeadlineMs;
+    // The body of the reply in flight, read as it arrives, and why it was aborted.
+    QByteArray body;
+    Abort abortReason = Abort::None;
+    // Where the request in flight is, after the redirects it followed.
+    QUrl currentUrl;
 };
 
 // The one manager of the process; set and cleared by the installer window.

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -221,13 +223,16 @@ private Q_SLOTS:
                                   << QStringList{"Received unsupported data,  \"illegal value\""};
         QTest::newRow("empty body") << 0 << QByteArray() << QStringList{unexpectedResponse()}
                                     << QStringList{"Received unsupported data,  \"illegal value\""};
-        // The parse reports it, and the manager still finishes.
-        QTest::newRow("json object") << 0 << QByteArray("{\"products\": []}")
-                                     << QStringList{unexpectedResponse(), "finished"}
-                                     << QStringList{"ProductsManager::parseORL failed,  "
-                                                    "QJsonDocument({\"products\":[]})"};
+        // The parse reports it, and nothing follows: no second box for a missing product.
+        QTest::newRow("json object")
+            << 0 << QByteArray("{\"products\": []}") << QStringList{unexpectedResponse()}
+            << QStringList{"ProductsManager::parseORL failed,  "
+                           "QJsonDocument({\"products\":[]})"};
+        QTest::newRow("empty object")
+            << 0 << QByteArray("{}") << QStringList{unexpectedResponse()}
+            << QStringList{"ProductsManager::parseORL failed,  QJsonDocument({})"};
         QTest::newRow("empty array")
-            << 0 << QByteArray("[]") << QStringList{unexpectedResponse(), "finished"}
+            << 0 << QByteArray("[]") << QStringList{unexpectedResponse()}
             << QStringList{"ProductsManager::parseORL failed,  QJsonDocument([])"};
     }
 
@@ -409,18 +414,104 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(cataloguePath), 1);
     }
 
+    // A stop before the reply: the reply still arrives and is handled, publishes nothing and
+    // says nothing, and the manager stays busy so that no later request starts.
     void stopBeforeTheReply()
     {
-        TestHttpServer::Answer stall;
-        stall.stallAfter = 0;
-        server.queueAnswer(cataloguePath, stall);
         auto manager = newManager();
         events.clear();
         manager->getProductsFromTheServer();
-        QTRY_COMPARE(server.requestCount(cataloguePath), 1);
         manager->stop();
-        manager.reset();
+        // The request's own client is released once its reply has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(manager->findChildren<QNetworkAccessManager *>().isEmpty(), 20000);
+        QCOMPARE(server.requestCount(cataloguePath), 1);
         QCOMPARE(events, QStringList());
+        QVERIFY(manager->allProducts().isEmpty());
+        manager->getProductsFromTheServer();
+        QTest::qWait(200);
+        QCOMPARE(server.requestCount(cataloguePath), 1);
+    }
+
+    void boundedAnswers_data()
+    {
+        QTest::addColumn<TestHttpServer::Answer>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logLine");
+
+        TestHttpServer::Answer endless;
+        endless.endless = true;
+        QTest::newRow("endless answer")
+            << endless << unexpectedResponse()
+            << "The catalogue answer is larger than 134217728 bytes, aborting";
+        // One byte every 100 ms never lets the transfer time-out fire.
+        QTest::newRow("trickle past the deadline")
+            << TestHttpServer::Answer::trickling(100) << networkError
+            << "The catalogue request did not end within 1500 ms, aborting";
+    }
+
+    // No answer holds the manager for ever or fills its memory.
+    void boundedAnswers()
+    {
+        QFETCH(TestHttpServer::Answer, answer);
+        QFETCH(QString, expected);
+        QFETCH(QString, logLine);
+        server.queueAnswer(cataloguePath, answer);
+        auto manager = newManager();
+        manager->setRequestDeadline(1500);
+        const qsizetype mark = TestUtil::logMessages().size();
+        QCOMPARE(fetch(*manager), QStringList{expected});
+        QVERIFY2(TestUtil::logMessages().mid(mark).contains(logLine),
+                 qPrintable(TestUtil::logMessages().mid(mark).join('\n')));
+        QCOMPARE(fetch(*manager), QStringList{"finished"});
+    }
+
+    // Qt's check on the decompressed size stays on: a small gzip answer that inflates to
+    // gigabytes ends as an error long before it could fill the memory.
+    void gzipBombIsRefused()
+    {
+        TestHttpServer::Answer bomb;
+        bomb.replaceBody = true;
+        bomb.otherBody = TestUtil::gzip(QByteArray(512 * 1024 * 1024, ' '));
+        QVERIFY(!bomb.otherBody.isEmpty());
+        bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        server.queueAnswer(cataloguePath, bomb);
+        auto manager = newManager();
+        const qsizetype mark = TestUtil::logMessages().size();
+        QCOMPARE(fetch(*manager), QStringList{unexpectedError()});
+        QCOMPARE(logSince(mark).size(), 1);
+        QVERIFY2(logSince(mark).first().startsWith("Failed to download information about products"),
+                 qPrintable(logSince(mark).first()));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("toHttps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("to another HTTPS server") << true << QStringList{"finished"};
+        QTest::newRow("to plain HTTP") << false << QStringList{unexpectedError()};
+    }
+
+    void redirects()
+    {
+        QFETCH(bool, toHttps);
+        QFETCH(QStringList, expected);
+        TestHttpServer other(toHttps ? TestHttpServer::Scheme::Https
+                                     : TestHttpServer::Scheme::Http);
+        QString error;
+        QVERIFY2(other.start(error), qPrintable(error));
+        other.setResource(cataloguePath, resource(depotCatalogue("2.0.0")));
+        server.queueAnswer(cataloguePath, TestHttpServer::Answer::redirecting(
+                                              302, other.url(cataloguePath).toUtf8()));
+        auto manager = newManager();
+        const qsizetype mark = TestUtil::logMessages().size();
+        QCOMPARE(fetch(*manager), expected);
+        QCOMPARE(other.requestCount(cataloguePath), toHttps ? 1 : 0);
+        if (!toHttps)
+            QCOMPARE(TestUtil::logMessages()
+                         .mid(mark)
+                         .filter(QRegularExpression("^Redirect of "))
+                         .size(),
+                     1);
     }
 
     // A stop while the parse runs: nothing is published, no signal, and the manager stays busy
