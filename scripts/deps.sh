@@ -33,3 +33,9 @@ orlumo_build() {
   cmake -S "$orlumo_root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# Configures with the configure preset $1 of CMakePresets.json into the folder $2 and builds.
+orlumo_build_preset() {
+  (cd "$orlumo_root" && cmake --preset "$1" -B "$2" >/dev/null)
+  cmake --build "$2" --parallel "$(nproc)"
+}
