@@ -83,8 +83,10 @@ constexpr char environmentName[] = "release";
 
 } // namespace
 
-void initCrashReporting()
+void initCrashReporting(const QByteArray &dsn)
 {
+    if (dsn.isEmpty())
+        return;
     const QString database = QDir::toNativeSeparators(
         QString::fromStdString(userLogsFolder("SentryReports/DepotLauncher")));
     const QString handler =
@@ -95,7 +97,7 @@ void initCrashReporting()
     ClientOptions *options = g_client.optionsNew();
     g_client.setDatabasePath(options, database.toUtf8().constData());
     g_client.setHandlerPath(options, handler.toUtf8().constData());
-    g_client.setDsn(options, BuildConfig::crashReportDsn);
+    g_client.setDsn(options, dsn.constData());
     g_client.setRelease(options, releaseName);
     g_client.setEnvironment(options, environmentName);
     if (g_client.init(options) != 0)

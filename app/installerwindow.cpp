@@ -93,12 +93,8 @@ void InstallerWindow::on_productInfoDownloaded()
     const Product product = productsManager->getProduct(depotProductKey);
     if (product.productKey.isEmpty() || latestSuiteDownloadUrls(product).isEmpty()) {
         qDebug() << "Orlumo Depot not found";
-        StyledMessageBox::showCritical(
-            this, QString::fromLatin1(dialogTitle),
-            tr("Unexpected server response.\nPlease contact %1.")
-                .arg(QString::fromUtf8(BuildConfig::supportEmailAddress)),
-            closingButton());
-        close();
+        showErrorAndClose(tr("Unexpected server response.\nPlease contact %1.")
+                              .arg(QString::fromUtf8(BuildConfig::supportEmailAddress)));
         return;
     }
 
@@ -118,12 +114,8 @@ void InstallerWindow::on_productInfoDownloaded()
     connect(installer, &ProductInstaller::progress, this, &InstallerWindow::on_progress);
 
     QString error;
-    if (!installer->startDownload(error)) {
-        StyledMessageBox::showCritical(
-            this, QString::fromLatin1(dialogTitle),
-            tr("Failed to download the installer package.\n\n%1").arg(error), closingButton());
-        close();
-    }
+    if (!installer->startDownload(error))
+        showErrorAndClose(tr("Failed to download the installer package.\n\n%1").arg(error));
 }
 
 bool InstallerWindow::confirmInstallOver(const Product &product)
@@ -201,6 +193,7 @@ void InstallerWindow::on_productErrorOccurred(const QString &error, bool)
 
 void InstallerWindow::showErrorAndClose(const QString &text)
 {
+    endedOnError = true;
     StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text, closingButton());
     close();
 }

@@ -29,6 +29,11 @@ public:
     // Where the installer package is downloaded and unpacked.
     static QString installerDownloadFolder();
 
+    // What the process should exit with once the window has closed: 1 after an error box,
+    // 0 after success and after the user's own choice (declining, keeping the Depot app
+    // open, CANCEL), so that a deployment script can tell a failed install from a good one.
+    int exitStatus() const { return endedOnError ? 1 : 0; }
+
 Q_SIGNALS:
     void requestProductsUpdate();
 
@@ -49,6 +54,8 @@ private:
     void showErrorAndClose(const QString &text);
 
     SystemEnvironment environment;
+    bool endedOnError = false;
+
     bool silent = false;
     ProductInstaller *installer = nullptr;
     QThread *workerThread = nullptr;

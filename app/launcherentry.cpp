@@ -25,7 +25,7 @@ namespace {
 
 } // namespace
 
-int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)> &afterShow)
+int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
 {
     auto *application = new QApplication(argc, argv);
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
@@ -39,7 +39,7 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
     auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::FontDatabase);
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
-    initCrashReporting();
+    initCrashReporting(settings.crashReportDsn);
     auto imagePlugins = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::ImagePlugins);
 
     const QStringList arguments = QCoreApplication::arguments();
@@ -62,9 +62,11 @@ int runLauncher(int argc, char *argv[], const std::function<void(QMainWindow &)>
     {
         InstallerWindow window;
         window.show();
-        if (afterShow)
-            afterShow(window);
+        if (settings.afterShow)
+            settings.afterShow(window);
         status = QApplication::exec();
+        if (status == 0)
+            status = window.exitStatus();
         closeCrashReporting();
     }
     imagePlugins.reset();

@@ -7,5 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    return runLauncher(argc, argv, [](QMainWindow &window) { new ExitWhenExposed(&window); });
+    LauncherSettings settings;
+    settings.afterShow = [](QMainWindow &window) { new ExitWhenExposed(&window); };
+    return runLauncher(argc, argv, settings);
 }

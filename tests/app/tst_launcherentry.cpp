@@ -1,6 +1,7 @@
 // The launcher binary run as a separate process: its options, its exit statuses and the crash
 // reporting calls, seen through the crash-reporting stand-in library.
 
+#include "crashstandindsn.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -26,9 +27,19 @@ struct Run
     QStringList calls;
 };
 
-// Present: found by the dynamic loader. InBundle: shipped in the Frameworks folder of an
-// application bundle around a copy of the launcher, as on macOS, with the loader's path empty.
-enum class CrashClient { Absent, Present, InBundle };
+// Absent: the launcher as built (no crash-reporting project) without the client library.
+// LibraryOnly: the same launcher with the stand-in library where the loader would find it.
+// Present: a launcher with a project address, the library found by the dynamic loader.
+// InBundle: that launcher copied into an application bundle with the library in its
+// Frameworks folder, as on macOS, with the loader's path empty.
+enum class CrashClient { Absent, LibraryOnly, Present, InBundle };
+
+QString programFor(CrashClient client)
+{
+    return client == CrashClient::Present || client == CrashClient::InBundle
+               ? QStringLiteral(ORLUMO_REPORTING_LAUNCHER_PATH)
+               : TestUtil::launcherPath();
+}
 
 QString crashReportFolder(const QString &home)
 {
@@ -45,13 +56,13 @@ Run runLauncher(const QString &root, const QStringList &arguments, CrashClient c
     QDir().mkpath(run.home);
     const QString callsPath = root + "/calls.txt";
 
-    QString launcher = TestUtil::launcherPath();
+    QString launcher = programFor(client);
     if (client == CrashClient::InBundle) {
         const QString contents = root + "/Orlumo Depot Launcher.app/Contents";
         QDir().mkpath(contents + "/MacOS");
         QDir().mkpath(contents + "/Frameworks");
         launcher = contents + "/MacOS/Orlumo Depot Launcher";
-        if (!QFile::copy(TestUtil::launcherPath(), launcher) ||
+        if (!QFile::copy(programFor(client), launcher) ||
             !QFile::copy(ORLUMO_CRASH_STANDIN_DIR "/libsentry.so",
                          contents + "/Frameworks/libsentry.so"))
             return run;
@@ -63,7 +74,7 @@ Run runLauncher(const QString &root, const QStringList &arguments, CrashClient c
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("LD_LIBRARY_PATH");
     env.insert("XDG_RUNTIME_DIR", root);
-    if (client == CrashClient::Present)
+    if (client == CrashClient::Present || client == CrashClient::LibraryOnly)
         env.insert("LD_LIBRARY_PATH", ORLUMO_CRASH_STANDIN_DIR);
     if (client != CrashClient::Absent)
         env.insert("ORLUMO_CRASH_STANDIN_LOG", callsPath);
@@ -122,6 +133,7 @@ private Q_SLOTS:
     void testEventFollowsFlush_data();
     void testEventFollowsFlush();
     void clientThatFailsToStart();
+    void withoutAProjectTheClientIsNeverLoaded();
     void clientInBundleFrameworks();
     void forcedCrashIsRecorded();
     void unusableHomeStillStarts_data();
@@ -181,13 +193,13 @@ void LauncherEntryTest::crashClientCallsInOrder()
 
     const QString database = crashReportFolder(run.home);
     const QString handler =
-        QFileInfo(TestUtil::launcherPath()).absolutePath() + "/crashpad_handler";
+        QFileInfo(programFor(CrashClient::Present)).absolutePath() + "/crashpad_handler";
     const QByteArray machineId = QSysInfo::machineUniqueId();
     const QStringList expected = {
         "sentry_options_new",
         "sentry_options_set_database_path " + database,
         "sentry_options_set_handler_path " + handler,
-        "sentry_options_set_dsn ",
+        "sentry_options_set_dsn " + QString::fromLatin1(crashStandInDsn),
         "sentry_options_set_release depotlauncher@1.1.65",
         "sentry_options_set_environment release",
         "sentry_init 0",
@@ -260,6 +272,20 @@ void LauncherEntryTest::clientThatFailsToStart()
     QVERIFY(callsStartingWith(run.calls, "sentry_value_new_breadcrumb").isEmpty());
     QVERIFY(callsStartingWith(run.calls, "sentry_close").isEmpty());
     QCOMPARE(callsStartingWith(run.log, "Sentry User ID:").size(), 0);
+    QCOMPARE(run.log.last(), QString("Sentry test event delivered: false"));
+}
+
+// Crash reporting off means off: a build without a project address neither loads the client
+// library nor makes its report folder, even where the library could be found.
+void LauncherEntryTest::withoutAProjectTheClientIsNeverLoaded()
+{
+    QTemporaryDir root;
+    const Run run = runLauncher(root.path(), {"--sentry-test"}, CrashClient::LibraryOnly);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.calls, QStringList());
+    QVERIFY(!QFileInfo::exists(crashReportFolder(run.home)));
     QCOMPARE(run.log.last(), QString("Sentry test event delivered: false"));
 }
 

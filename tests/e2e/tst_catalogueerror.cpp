@@ -41,7 +41,7 @@ private Q_SLOTS:
         E2e::Launcher launcher(x);
         QVERIFY(launcher.answerBox(1, "Return"));
         QVERIFY(launcher.waitForExit());
-        QCOMPARE(launcher.exitCode(), 0);
+        QCOMPARE(launcher.exitCode(), 1); // an error box: the run failed
 
         const QStringList boxes =
             E2e::Launcher::log().filter(QRegularExpression("^Message displayed, "));

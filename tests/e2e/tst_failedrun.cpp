@@ -20,6 +20,7 @@ private Q_SLOTS:
         E2e::Launcher launcher(x);
         QVERIFY(launcher.answerBox(1, "Return"));
         QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 1);
 
         const QStringList log = E2e::Launcher::log();
         const QString missing = E2e::missingInOrder(
@@ -42,6 +43,7 @@ private Q_SLOTS:
         E2e::Launcher launcher(x);
         QVERIFY(launcher.answerBox(1, "Return", 90000));
         QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 1);
 
         const QStringList boxes = E2e::Launcher::log().filter("Message displayed");
         QCOMPARE(boxes, QStringList{"Message displayed, title:  \"Orlumo Depot Launcher\" , text:  "
@@ -61,6 +63,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 100000; }, 30000));
         QVERIFY(launcher.pressCancel());
         QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0); // the user's own choice
 
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(home.downloadedFiles(), QStringList());

@@ -116,6 +116,7 @@ private Q_SLOTS:
         E2e::Launcher launcher(x);
         QVERIFY(launcher.answerBox(1, "Return"));
         QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0); // keeping the app open is the user's choice
 
         const QStringList log = E2e::Launcher::log();
         const QString missing = E2e::missingInOrder(

@@ -3,6 +3,8 @@
 #include "app/crashreporting.h"
 #include "support/installlog.h"
 
+#include "crashstandindsn.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
@@ -20,7 +22,7 @@ int main(int argc, char *argv[])
     const int lines = arguments[2].toInt();
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
-    initCrashReporting();
+    initCrashReporting(crashStandInDsn);
     std::vector<QThread *> workers;
     for (int t = 0; t < threads; ++t) {
         workers.push_back(QThread::create([t, lines] {
