@@ -50,9 +50,19 @@ QByteArray collectAnswer(QLocalSocket &socket, QWidget *window)
     return buffer;
 }
 
+bool cancelledWhileWaiting(const QWidget *window)
+{
+    if (window->isVisible())
+        return false;
+    qDebug() << "The Launcher was cancelled while waiting for Orlumo Depot to quit";
+    return true;
+}
+
 bool askUserUntilClosed(QWidget *window, qint64 pid)
 {
     for (;;) {
+        if (cancelledWhileWaiting(window))
+            return false;
         if (!isDepotRunning(pid))
             return true;
         const auto answer = StyledMessageBox::showWarning(
@@ -68,7 +78,7 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
             qDebug() << "The user cancelled the install, Orlumo Depot is still running";
             return false;
         }
-        if (waitForDepotExit(pid, exitAfterTryAgainMs))
+        if (waitForDepotExit(pid, exitAfterTryAgainMs, window))
             return true;
     }
 }
@@ -109,10 +119,8 @@ bool ensureDepotClosed(QWidget *window, const SocketPeerReader &readPeer)
     const QByteArray answer = collectAnswer(socket, window);
     socket.abort();
 
-    if (!window->isVisible()) {
-        qDebug() << "The Launcher was cancelled while waiting for Orlumo Depot to quit";
+    if (cancelledWhileWaiting(window))
         return false;
-    }
 
     const QString result =
         QJsonDocument::fromJson(answer).object().value(QLatin1String("result")).toString();
@@ -127,8 +135,10 @@ bool ensureDepotClosed(QWidget *window, const SocketPeerReader &readPeer)
         return false;
     }
     if (result == QLatin1String("quitting")) {
-        if (waitForDepotExit(pid, exitAfterQuittingMs))
+        if (waitForDepotExit(pid, exitAfterQuittingMs, window))
             return true;
+        if (cancelledWhileWaiting(window))
+            return false;
         qDebug() << "Orlumo Depot said it is quitting and is still running after "
                  << exitAfterQuittingMs << " ms";
     } else {
@@ -148,11 +158,13 @@ bool isDepotRunning(qint64 pid)
     return connected;
 }
 
-bool waitForDepotExit(qint64 pid, int timeoutMs)
+bool waitForDepotExit(qint64 pid, int timeoutMs, const QWidget *window)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < timeoutMs) {
+        if (window && !window->isVisible())
+            return false;
         if (!isDepotRunning(pid)) {
             qDebug() << "Orlumo Depot quit after " << elapsed.elapsed() << " ms";
             return true;

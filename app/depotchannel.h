@@ -41,5 +41,7 @@ ensureDepotClosed(QWidget *window,
 // the command channel accepts a connection.
 [[nodiscard]] bool isDepotRunning(qint64 pid);
 
-// True when the Depot app was seen gone before timeoutMs passed; logs how long it took.
-[[nodiscard]] bool waitForDepotExit(qint64 pid, int timeoutMs);
+// True when the Depot app was seen gone before timeoutMs passed; logs how long it took. The
+// wait also ends, with false, as soon as window (when given) is no longer visible: the user
+// cancelled or closed it.
+[[nodiscard]] bool waitForDepotExit(qint64 pid, int timeoutMs, const QWidget *window = nullptr);

@@ -13,6 +13,7 @@
 
 #include <orlumo/buildconfig.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
@@ -83,13 +84,21 @@ void InstallerWindow::startCatalogueWorker()
 
 void InstallerWindow::on_buttonCancel_clicked()
 {
+    close();
+}
+
+void InstallerWindow::closeEvent(QCloseEvent *event)
+{
+    closed = true;
     if (installer)
         installer->cancel();
-    close();
+    QMainWindow::closeEvent(event);
 }
 
 void InstallerWindow::on_productInfoDownloaded()
 {
+    if (closed)
+        return;
     const Product product = productsManager->getProduct(depotProductKey);
     if (product.productKey.isEmpty() || latestSuiteDownloadUrls(product).isEmpty()) {
         qDebug() << "Orlumo Depot not found";
@@ -157,6 +166,8 @@ QString InstallerWindow::installerDownloadFolder()
 
 void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
 {
+    if (closed || obj->isCancelled())
+        return;
     form->labelStatus->setText(tr("Installing..."));
     // An existing installation is updated where it is; a new one goes to the start-up volume.
     QString target = QStringLiteral("/");
@@ -166,6 +177,11 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
 
     if (!ensureDepotClosed(this)) {
         close();
+        return;
+    }
+    // The waits above process events: CANCEL may have been pressed during them.
+    if (closed || obj->isCancelled()) {
+        qDebug() << "The Launcher was cancelled before the installation started";
         return;
     }
     form->labelStatus->setText(tr("Installing..."));
@@ -193,6 +209,9 @@ void InstallerWindow::on_productErrorOccurred(const QString &error, bool)
 
 void InstallerWindow::showErrorAndClose(const QString &text)
 {
+    // After CANCEL the user has no more to hear of a run that is over.
+    if (closed)
+        return;
     endedOnError = true;
     StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text, closingButton());
     close();

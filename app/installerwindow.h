@@ -37,6 +37,10 @@ public:
 Q_SIGNALS:
     void requestProductsUpdate();
 
+protected:
+    // Closing the window, by CANCEL or by its close button, cancels the installation for good.
+    void closeEvent(QCloseEvent *event) override;
+
 private Q_SLOTS:
     void on_buttonCancel_clicked();
     void on_productInfoDownloaded();
@@ -55,6 +59,8 @@ private:
 
     SystemEnvironment environment;
     bool endedOnError = false;
+    // Set once the window has been closed; a signal that arrives later starts nothing.
+    bool closed = false;
 
     bool silent = false;
     ProductInstaller *installer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,6 +58,28 @@ QByteArray nativeWithoutTrailingSlash(const QString &path)
     return QFile::encodeName(own);
 }
 
+// True when canonicalPath (links resolved) names something strictly below root's canonical
+// form.
+bool liesBelow(const QString &canonicalPath, const QString &root)
+{
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonicalPath.isEmpty())
+        return false;
+    const QString prefix = canonicalRoot.endsWith(QLatin1Char('/'))
+                               ? canonicalRoot
+                               : canonicalRoot + QLatin1Char('/');
+    return canonicalPath.startsWith(prefix) && canonicalPath.size() > prefix.size();
+}
+
+// A folder on the way that was swapped for a link would take even a single unlink elsewhere.
+bool folderLiesIn(const QByteArray &native, const QString &root)
+{
+    const QString folder =
+        QFileInfo(QFileInfo(QFile::decodeName(native)).absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() &&
+           (folder == QFileInfo(root).canonicalFilePath() || liesBelow(folder, root));
+}
+
 } // namespace
 
 namespace FileRemoval {
@@ -67,20 +90,23 @@ bool isSymLink(const QString &path)
     return lstat(nativeWithoutTrailingSlash(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool mayRemoveRecursively(const QString &path)
+bool mayRemoveRecursively(const QString &path, const QString &root)
 {
-    return QDir::cleanPath(path).contains(QLatin1String(requiredWord));
+    return QDir::cleanPath(path).contains(QLatin1String(requiredWord)) &&
+           liesBelow(QFileInfo(path).canonicalFilePath(), root);
 }
 
-bool removePath(const QString &path)
+bool removePath(const QString &path, const QString &root)
 {
     const QByteArray native = nativeWithoutTrailingSlash(path);
     struct stat info;
     if (lstat(native.constData(), &info) != 0)
         return true;
+    if (!folderLiesIn(native, root))
+        return false;
     if (!S_ISDIR(info.st_mode))
         return unlink(native.constData()) == 0;
-    if (!mayRemoveRecursively(path))
+    if (!mayRemoveRecursively(path, root))
         return rmdir(native.constData()) == 0;
     const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -90,10 +116,10 @@ bool removePath(const QString &path)
     return rmdir(native.constData()) == 0;
 }
 
-void removeWritten(const QStringList &paths)
+void removeWritten(const QStringList &paths, const QString &root)
 {
     for (auto it = paths.crbegin(); it != paths.crend(); ++it)
-        removePath(*it);
+        removePath(*it, root);
 }
 
 } // namespace FileRemoval

@@ -120,7 +120,8 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
     this->unpackedFiles = unpackedFiles;
     qDebug() << "Unpacking finished, result =" << res;
     if (cancelled) {
-        removeUnpackedFiles();
+        qDebug() << "The installation was cancelled while unpacking, removing what it wrote";
+        removeWhatWasPutOnDisk();
         return;
     }
     if (!res) {
@@ -136,10 +137,7 @@ void ProductInstaller::postInstall(ProductInstaller *, bool result, const QStrin
 {
     if (!result)
         qDebug() << "Installation failed," << error << ", " << url;
-    Q_EMIT finalizeUnpacker();
-    if (!archivePath.isEmpty())
-        QFile::remove(archivePath);
-    removeUnpackedFiles();
+    removeWhatWasPutOnDisk();
     if (result)
         Q_EMIT finished(this, appID);
     else
@@ -179,18 +177,24 @@ void ProductInstaller::checkTaskStatus()
 void ProductInstaller::onDaemonTaskCancelled()
 {
     disconnect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall);
+    removeWhatWasPutOnDisk();
+    Q_EMIT installationCancelled(this);
+}
+
+void ProductInstaller::removeWhatWasPutOnDisk()
+{
+    // Queued to the unpack thread, after any unpack or mount still running there.
     Q_EMIT finalizeUnpacker();
     if (!archivePath.isEmpty())
         QFile::remove(archivePath);
     removeUnpackedFiles();
-    Q_EMIT installationCancelled(this);
 }
 
 void ProductInstaller::removeUnpackedFiles()
 {
-    // Links go as links; only folders whose path names the product are deleted with their
-    // contents, others once they are empty.
-    FileRemoval::removeWritten(unpackedFiles);
+    // Links go as links; only folders whose path names the product and that really lie in the
+    // download folder are deleted with their contents, others once they are empty.
+    FileRemoval::removeWritten(unpackedFiles, downloadFolder);
     unpackedFiles.clear();
 }
 
@@ -200,15 +204,16 @@ void ProductInstaller::cancel()
     unpacker->setCancelled(true);
     if (downloader)
         downloader->cancel();
-    if (!archivePath.isEmpty())
-        QFile::remove(archivePath);
-    if (!unpackedFiles.isEmpty())
-        removeUnpackedFiles();
+    removeWhatWasPutOnDisk();
 }
 
 void ProductInstaller::launchInstallerLocally(const QString &target)
 {
     qDebug() << "launchInstallerLocally called " << installerPath;
+    if (cancelled) {
+        qDebug() << "The installation was cancelled, not starting the installer";
+        return;
+    }
     operationIsInstall = true;
     connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -37,13 +37,14 @@ public:
 
     // Starts a fresh download. False, with error set and no signal, when it cannot start.
     [[nodiscard]] bool startDownload(QString &error);
-    // Stops the download and a running extraction and deletes what is on disk; no signal
-    // follows. An installation or disk image mount already running goes on, and a mounted
-    // disk image stays mounted until installation cleanup.
+    // Stops the download and a running extraction, deletes what is on disk and detaches a
+    // mounted disk image (after a mount still running); no signal follows, and
+    // launchInstallerLocally does nothing until a new startDownload.
     void cancel();
+    bool isCancelled() const { return cancelled; }
     // Installs installerPath on the volume target with administrator rights. Blocks until the
     // installation has ended; the outcome arrives as installerFinished, then finished or
-    // errorOccurred.
+    // errorOccurred. After cancel nothing runs and no signal follows.
     void launchInstallerLocally(const QString &target);
     // Removes a package through the helper daemon. The outcome arrives as finished (with
     // productId as appID) or errorOccurred; a removal the user cancelled ends in
@@ -84,6 +85,9 @@ private Q_SLOTS:
     void checkTaskStatus();
 
 private:
+    // Everything the pipeline put on disk goes: the image is detached, the download and the
+    // unpacked files are deleted.
+    void removeWhatWasPutOnDisk();
     void removeUnpackedFiles();
     void onDaemonTaskCancelled();
 

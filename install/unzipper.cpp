@@ -86,12 +86,12 @@ bool ensureFolders(const QString &root, const QStringList &components, QStringLi
 
 // Removes what an earlier extraction left where a folder is to be: a folder with its
 // contents, a link as a link. A file stays, and the folder cannot be made.
-void clearFolderPlace(const QString &path)
+void clearFolderPlace(const QString &targetFolder, const QString &path)
 {
     struct stat info;
     if (lstat(nativePath(path).constData(), &info) == 0 &&
         (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)))
-        FileRemoval::removePath(path);
+        FileRemoval::removePath(path, targetFolder);
 }
 
 // An entry's name split into the folders and file it names; "." and empty parts dropped, so an
@@ -279,7 +279,7 @@ private:
             error = QStringLiteral("The directory %1 is not accessible.").arg(entry.path);
             return false;
         }
-        clearFolderPlace(entry.ownPath);
+        clearFolderPlace(targetFolder, entry.ownPath);
         if (!ensureRealFolder(entry.ownPath, made)) {
             error = QStringLiteral("The directory %1 is not accessible.").arg(entry.path);
             return false;

@@ -91,7 +91,7 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     if (!unzipper.extractAll(destination, written, readerError)) {
         error =
             QStringLiteral("Failed to unpack the installer package.<br><br>%1").arg(readerError);
-        FileRemoval::removeWritten(written);
+        FileRemoval::removeWritten(written, QFileInfo(destination).absolutePath());
         return false;
     }
     for (const QString &path : std::as_const(written)) {
@@ -103,7 +103,7 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     if (installerPath.isEmpty()) {
         error = QStringLiteral(
             "Failed to download the installer package.<br><br>Unrecognized contents.");
-        FileRemoval::removeWritten(written);
+        FileRemoval::removeWritten(written, QFileInfo(destination).absolutePath());
         return false;
     }
     unpackedFiles << written;

@@ -313,6 +313,43 @@ private Q_SLOTS:
         QCOMPARE(requestSeenByFake(), QByteArray("{\"command\":\"requestQuit\"}"));
     }
 
+    // CANCEL during either wait for the app to exit ends the wait at once: the app that quits
+    // a moment later does not make the install go ahead.
+    void cancelEndsEachQuitWait_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("wait after quitting") << "{\"result\":\"quitting\"}" << 0;
+        QTest::newRow("wait after TRY AGAIN") << "{}" << 1;
+    }
+
+    void cancelEndsEachQuitWait()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, boxes);
+        QVERIFY(startFake({"--answer", answer, "--exit-after", "4000"}));
+        Window window;
+        MessageBoxAnswerer answerer;
+        if (boxes == 0) {
+            QTimer::singleShot(500, window.form.buttonCancel, &QPushButton::click);
+        } else {
+            answerer.setInspector([&window](QMessageBox *) {
+                QTimer::singleShot(700, window.form.buttonCancel, &QPushButton::click);
+            });
+            answerer.click(QMessageBox::Yes);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!ensureDepotClosed(&window.window));
+        QVERIFY2(timer.elapsed() < 3500, QByteArray::number(timer.elapsed()));
+        QCOMPARE(answerer.shown.size(), boxes);
+        QCOMPARE(channelLines().first(),
+                 QString("Asking the running Orlumo Depot to quit, pid  P"));
+        QCOMPARE(channelLines().last(),
+                 QString("The Launcher was cancelled while waiting for Orlumo Depot to quit"));
+        QVERIFY(channelLines().filter("quit after").isEmpty());
+    }
+
     void judgesByChannelWhenThePidIsUnknown()
     {
         QVERIFY(startFake({"--answer", "{}", "--exit-after", "2000"}));

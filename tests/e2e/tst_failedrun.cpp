@@ -72,6 +72,36 @@ private Q_SLOTS:
         QVERIFY(machine.calls("open").isEmpty());
     }
 
+    // CANCEL while the Depot app that said "quitting" is on its way out: when it has gone,
+    // nothing is installed and no password is asked for.
+    void cancelWhileTheDepotQuits()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0"));
+        QVERIFY(machine.setScenario("depot-quit-delay-ms", "4000"));
+        QVERIFY(machine.openDepotApp());
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(
+            launcher.waitForLog(QRegularExpression("^Asking the running Orlumo Depot to quit")));
+        QVERIFY(launcher.pressCancel());
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QStringList log = E2e::Launcher::log();
+        QVERIFY2(log.contains("The Launcher was cancelled while waiting for Orlumo Depot to quit"),
+                 qPrintable(log.join('\n')));
+        QVERIFY(log.filter("About to launch the script").isEmpty());
+        QVERIFY(machine.calls("installer").isEmpty());
+        QVERIFY(machine.calls("open").isEmpty());
+        QVERIFY(E2e::Launcher::log().filter("Message displayed").isEmpty());
+        QCOMPARE(home.downloadedFiles(), QStringList());
+    }
+
 private:
     E2e::XServer x;
 };

@@ -282,12 +282,50 @@ private Q_SLOTS:
         QVERIFY(installer);
         QCOMPARE(installer->installerFilePath(), folder + "/Depot/Orlumo Depot.pkg");
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
-        installer->cancel();
         QCOMPARE(tools.callsOf(hdiutil).size(), 1);
         installer->launchInstallerLocally("/");
         QVERIFY(finished.wait(5000));
         QTRY_COMPARE(tools.callsOf(hdiutil).size(), 2);
         QCOMPARE(tools.callsOf(hdiutil).last(), QStringList({"detach", folder + "/Depot"}));
+    }
+
+    // CANCEL while the image is being mounted or once it is: the image is detached, nothing is
+    // reported, and an installation asked for afterwards runs nothing.
+    void cancelDetachesTheImage_data()
+    {
+        QTest::addColumn<bool>("whileMounting");
+        QTest::newRow("while mounting") << true;
+        QTest::newRow("after mounting") << false;
+    }
+
+    void cancelDetachesTheImage()
+    {
+        QFETCH(bool, whileMounting);
+        FakeTools tools;
+        fakeHdiutil(tools, whileMounting ? 1 : 0);
+        tools.answerOtherwise(installerTool, FakeTools::Answer());
+        server->setResource("/d/Orlumo%20Depot.dmg", Resource::of("koly", "\"v1\""));
+        ProductInstaller installer(server->url("/d/Orlumo%20Depot.dmg"), folder, QString());
+        QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
+        QSignalSpy finished(&installer, &ProductInstaller::finished);
+        QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
+        QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
+        QString error;
+        QVERIFY(installer.startDownload(error));
+        if (whileMounting)
+            QTRY_COMPARE(tools.callsOf(hdiutil).size(), 1);
+        else
+            QVERIFY(downloaded.wait(10000));
+        installer.cancel();
+        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 2);
+        QCOMPARE(tools.callsOf(hdiutil).last(), QStringList({"detach", folder + "/Depot"}));
+        QTest::qWait(200);
+        QCOMPARE(downloaded.size(), whileMounting ? 0 : 1);
+        installer.launchInstallerLocally("/");
+        QTest::qWait(100);
+        QCOMPARE(tools.callsOf(installerTool), QList<QStringList>());
+        QCOMPARE(installerFinished.size() + finished.size() + errors.size(), 0);
+        QVERIFY(!QFileInfo::exists(folder + "/Orlumo Depot.dmg"));
     }
 
     // Destroying the installer while the image is being mounted waits for the mount, and the

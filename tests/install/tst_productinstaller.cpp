@@ -397,6 +397,24 @@ private Q_SLOTS:
         QDir(plainFolder).removeRecursively();
     }
 
+    // A same-user program swaps the extracted folder for a link to a folder elsewhere whose
+    // name also holds the word: the cleanup deletes nothing there.
+    void swappedFolderTakesNoDeletionElsewhere()
+    {
+        Run run = download("/downloads/Orlumo%20Depot.zip", depotZip());
+        QCOMPARE(run.downloaded->size(), 1);
+        const QString elsewhere = outside + "/Orlumo Keep";
+        QVERIFY(TestUtil::writeFile(elsewhere + "/Orlumo Depot.pkg/Payload/app", "mine"));
+        QVERIFY(TestUtil::writeFile(elsewhere + "/Orlumo Depot.pkg/PackageInfo", "mine"));
+        QVERIFY(QDir(folder + "/Orlumo Depot").removeRecursively());
+        QVERIFY(QFile::link(elsewhere, folder + "/Orlumo Depot"));
+        run.installer->cancel();
+        QCOMPARE(filesBelow(elsewhere),
+                 QStringList({"Orlumo Depot.pkg", "Orlumo Depot.pkg/PackageInfo",
+                              "Orlumo Depot.pkg/Payload", "Orlumo Depot.pkg/Payload/app"}));
+        QVERIFY(QDir(elsewhere).removeRecursively());
+    }
+
     // Plain HTTP with no checksum: downloaded code nobody could check is not fetched at all.
     void unverifiableDownloadIsRefused_data()
     {
