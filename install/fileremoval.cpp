@@ -65,9 +65,8 @@ bool liesBelow(const QString &canonicalPath, const QString &root)
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (canonicalRoot.isEmpty() || canonicalPath.isEmpty())
         return false;
-    const QString prefix = canonicalRoot.endsWith(QLatin1Char('/'))
-                               ? canonicalRoot
-                               : canonicalRoot + QLatin1Char('/');
+    const QString prefix =
+        canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/');
     return canonicalPath.startsWith(prefix) && canonicalPath.size() > prefix.size();
 }
 
