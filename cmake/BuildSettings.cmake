@@ -25,6 +25,8 @@ set(ORLUMO_TOOL_ROOT "${orlumo_default_tool_root}" CACHE PATH
     "Prefix of every system tool path (empty on macOS)")
 set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING
     "Largest package the downloader accepts, in bytes, with or without an announced length")
+set(ORLUMO_PACKAGE_SIGNER "" CACHE STRING
+    "Developer ID team whose Installer signature the administrator command requires (empty: none)")
 set(ORLUMO_EXTRA_CA_FILE "${ORLUMO_DEMO_DIR}/ca.pem" CACHE FILEPATH
     "PEM bundle trusted in addition to the system's roots")
 
@@ -33,6 +35,10 @@ orlumo_check_release_settings()
 
 if(NOT ORLUMO_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "ORLUMO_MAX_PACKAGE_BYTES: not a positive number of bytes: ${ORLUMO_MAX_PACKAGE_BYTES}")
+endif()
+# A team identifier is ten capital letters and digits; it goes into the administrator command.
+if(NOT ORLUMO_PACKAGE_SIGNER STREQUAL "" AND NOT ORLUMO_PACKAGE_SIGNER MATCHES "^[A-Z0-9]+$")
+  message(FATAL_ERROR "ORLUMO_PACKAGE_SIGNER: not a team identifier: ${ORLUMO_PACKAGE_SIGNER}")
 endif()
 if(NOT EXISTS "${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")
   message(FATAL_ERROR "ORLUMO_CATALOG_PUBLIC_KEY_FILE: no such file: ${ORLUMO_CATALOG_PUBLIC_KEY_FILE}")

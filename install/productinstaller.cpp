@@ -1,5 +1,6 @@
 #include "install/productinstaller.h"
 
+#include "install/diskimage.h"
 #include "install/fileremoval.h"
 #include "install/helperdaemonclient.h"
 #include "install/privilegedinstallscript.h"
@@ -7,6 +8,8 @@
 #include "net/filedownloader.h"
 #include "platform/applescript.h"
 #include "support/supportlink.h"
+
+#include <orlumo/buildconfig.h>
 
 #include <QDebug>
 #include <QFile>
@@ -28,9 +31,11 @@ bool isUnverifiable(const QString &url, const QString &checksum)
 ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFolder,
                                    const QString &expectedChecksum, QObject *parent)
     : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum),
+      requiredSigner(QString::fromLatin1(BuildConfig::packageSigner)),
       runAppleScript(platform::runAppleScript)
 {
     qRegisterMetaType<ProductInstaller *>();
+    qRegisterMetaType<VerifiedPackage>();
     daemonClient = new HelperDaemonClient(url, this);
     connect(daemonClient, &HelperDaemonClient::installerStarted, this,
             [this] { Q_EMIT installerStarted(this); });
@@ -43,6 +48,7 @@ ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFo
     unpackThread = new QThread(this);
 
     unpacker = new ZipDMGUnpacker;
+    unpacker->setVerifiedDigest(expectedChecksum);
     connect(this, &ProductInstaller::unpackFiles, unpacker, &ZipDMGUnpacker::on_unpackFiles);
     connect(this, &ProductInstaller::finalizeUnpacker, unpacker, &ZipDMGUnpacker::on_finalize);
     connect(unpacker, &ZipDMGUnpacker::unpackingFinished, this,
@@ -115,9 +121,11 @@ void ProductInstaller::on_downloadFinished(FileDownloader *)
 
 void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
                                             const QString &installerPath,
-                                            const QStringList &unpackedFiles)
+                                            const QStringList &unpackedFiles,
+                                            const VerifiedPackage &package)
 {
     this->unpackedFiles = unpackedFiles;
+    this->package = package;
     qDebug() << "Unpacking finished, result =" << res;
     if (cancelled) {
         qDebug() << "The installation was cancelled while unpacking, removing what it wrote";
@@ -224,7 +232,20 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
         return;
     }
 
-    const QString source = PrivilegedInstallScript::script(installerPath, target, environment);
+    // Only a flat package can be checked byte for byte once it is where only root can write.
+    if (package.sha256.isEmpty()) {
+        Q_EMIT installerFinished(
+            this, false,
+            QStringLiteral("The installer package is a folder (a bundle-style package), which "
+                           "cannot be checked before it is installed, so it was not installed."));
+        return;
+    }
+
+    PrivilegedInstallScript::Options options;
+    options.diskutilImage = diskutilImageSupported(environment);
+    options.environment = environment;
+    options.requiredSigner = requiredSigner;
+    const QString source = PrivilegedInstallScript::script(package, target, options);
     qDebug() << "About to launch the script: '" << source << "'";
     QVariantMap errorInfo;
     if (runAppleScript(source, errorInfo)) {
@@ -238,6 +259,10 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     QString message;
     if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
         message = QStringLiteral("The administrator password is required to do this.");
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageChangedStatus)
+        message = QString::fromLatin1(PrivilegedInstallScript::packageChangedMessage);
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
+        message = QString::fromLatin1(PrivilegedInstallScript::packageNotSignedMessage);
     if (message.isEmpty())
         message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     if (message.trimmed().isEmpty()) {

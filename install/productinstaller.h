@@ -4,6 +4,7 @@
 // destruction. Lives on the GUI thread and reports to the installer window through signals.
 #pragma once
 
+#include "install/verifiedpackage.h"
 #include "support/systemenvironment.h"
 
 #include <QObject>
@@ -51,6 +52,9 @@ public:
     // installationCancelled alone.
     void launchUninstallerProxy(const QString &productId, const QString &installerType,
                                 const QString &keyPathCode, const QString &productInfoPath);
+    // The Developer ID team whose Installer signature the package must carry (the build's
+    // setting by default; empty: not checked).
+    void setRequiredSigner(const QString &teamId) { requiredSigner = teamId; }
     // Tests point the daemon requests at a server of their own.
     void setHelperDaemonUrl(const QString &baseUrl);
     // Where the disk-image and installer tools are and how long they may run; set it before
@@ -79,7 +83,7 @@ Q_SIGNALS:
 private Q_SLOTS:
     void on_downloadFinished(FileDownloader *obj);
     void on_unpackingFinished(bool res, const QString &error, const QString &installerPath,
-                              const QStringList &unpackedFiles);
+                              const QStringList &unpackedFiles, const VerifiedPackage &package);
     void postInstall(ProductInstaller *obj, bool result, const QString &error);
     void postUninstall(ProductInstaller *obj, bool result, const QString &error);
     void checkTaskStatus();
@@ -99,6 +103,9 @@ private:
     QString archivePath;
     QString installerPath;
     QStringList unpackedFiles;
+    // What the administrator command copies, checks and installs from.
+    VerifiedPackage package;
+    QString requiredSigner;
     bool operationIsInstall = false;
     // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
     bool cancelled = false;

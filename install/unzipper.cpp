@@ -1,5 +1,7 @@
 #include "install/unzipper.h"
 
+#include "support/sha256.h"
+
 #include "install/fileremoval.h"
 
 #include <QDir>
@@ -191,9 +193,9 @@ class Extraction
 {
 public:
     Extraction(unzFile zip, const QString &targetFolder, QStringList &files,
-               const std::function<bool()> &cancelled)
-        : zip(zip), targetFolder(targetFolder), files(files), cancelled(cancelled),
-          buffer(Unzipper::chunkSize, Qt::Uninitialized)
+               QHash<QString, QByteArray> &digests, const std::function<bool()> &cancelled)
+        : zip(zip), targetFolder(targetFolder), files(files), digests(digests),
+          cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
     {
     }
 
@@ -317,7 +319,8 @@ private:
             error = QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
             return false;
         }
-        QString failure = copyData(entry.info.uncompressed_size, file);
+        Sha256 digest;
+        QString failure = copyData(entry.info.uncompressed_size, file, digest);
         // Closing the entry checks its CRC once all of its data has been read.
         if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
             failure = QStringLiteral("Error code 6.");
@@ -330,6 +333,7 @@ private:
             return false;
         }
         files << entry.path;
+        digests.insert(entry.path, digest.hexResult());
         return true;
     }
 
@@ -359,8 +363,9 @@ private:
         return true;
     }
 
-    // Copies size bytes of the open entry to file in chunks; empty, or the failure's message.
-    QString copyData(ZPOS64_T size, QFile &file)
+    // Copies size bytes of the open entry to file in chunks, hashing what is written; empty,
+    // or the failure's message.
+    QString copyData(ZPOS64_T size, QFile &file, Sha256 &digest)
     {
         QString error;
         ZPOS64_T remaining = size;
@@ -378,6 +383,7 @@ private:
             remaining -= ZPOS64_T(n);
             if (file.write(buffer.constData(), n) != n)
                 return QStringLiteral("I/O error (%1)").arg(file.errorString());
+            digest.addData(buffer.constData(), n);
         }
         return QString();
     }
@@ -402,6 +408,7 @@ private:
     unzFile zip;
     const QString &targetFolder;
     QStringList &files;
+    QHash<QString, QByteArray> &digests;
     const std::function<bool()> &cancelled;
     QByteArray buffer;
     std::vector<PendingLink> links;
@@ -489,6 +496,6 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
         error = QStringLiteral("The directory %1 is not accessible.").arg(targetFolder);
         return false;
     }
-    Extraction extraction(handle(archive), targetFolder, files, cancelCheck);
+    Extraction extraction(handle(archive), targetFolder, files, fileDigests, cancelCheck);
     return extraction.run(error);
 }

@@ -5,6 +5,8 @@
 // the target volume and an entry cap, so a hostile archive cannot fill the disk.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,10 +48,15 @@ public:
 
     void close();
 
+    // The SHA-256 (lower-case hexadecimal) of the bytes written to a regular file that
+    // extractAll reported, taken as they were written; empty for any other path.
+    QByteArray writtenDigest(const QString &path) const { return fileDigests.value(path); }
+
 private:
     [[nodiscard]] bool checkBounds(const QString &targetFolder, QString &error) const;
 
     void *archive = nullptr;
     Limits limits;
     std::function<bool()> cancelCheck;
+    QHash<QString, QByteArray> fileDigests;
 };

@@ -2,6 +2,7 @@
 
 #include "install/diskimage.h"
 #include "install/fileremoval.h"
+#include "support/sha256.h"
 
 #include <QDebug>
 #include <QFile>
@@ -51,33 +52,56 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
     const QString kind = archive.right(4).toLower();
     QString installerPath;
     QString error;
+    VerifiedPackage package;
+    const auto fail = [this](const QString &message) {
+        Q_EMIT unpackingFinished(false, message, QString(), QStringList(), VerifiedPackage());
+    };
     if (kind == QLatin1String(".zip")) {
         const QString destination =
             targetPath + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
-        if (!unzip(archive, destination, installerPath, error)) {
-            Q_EMIT unpackingFinished(false, error, QString(), QStringList());
-            return;
-        }
-    } else if (kind == QLatin1String(".dmg")) {
-        std::string installer;
-        std::string mountFolder = targetPath.toStdString();
-        std::string mountError;
-        if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError,
-                            environment)) {
-            Q_EMIT unpackingFinished(false, QString::fromStdString(mountError), QString(),
-                                     QStringList());
-            return;
-        }
-        mountPoint = QString::fromStdString(mountFolder);
-        installerPath = QString::fromStdString(installer);
+        if (!unzip(archive, destination, installerPath, package.sha256, error))
+            return fail(error);
+        package.file = installerPath;
     } else {
-        installerPath = archive;
+        package.file = archive;
+        if (!downloadDigest(archive, package.sha256, error))
+            return fail(error);
+        if (kind == QLatin1String(".dmg")) {
+            std::string installer;
+            std::string mountFolder = targetPath.toStdString();
+            std::string mountError;
+            if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError,
+                                environment))
+                return fail(QString::fromStdString(mountError));
+            mountPoint = QString::fromStdString(mountFolder);
+            installerPath = QString::fromStdString(installer);
+            package.itemInImage = QFileInfo(installerPath).fileName();
+        } else {
+            installerPath = archive;
+        }
     }
-    Q_EMIT unpackingFinished(true, QString(), installerPath, unpackedFiles);
+    Q_EMIT unpackingFinished(true, QString(), installerPath, unpackedFiles, package);
+}
+
+bool ZipDMGUnpacker::downloadDigest(const QString &path, QByteArray &digest, QString &error)
+{
+    if (!verifiedDigest.isEmpty()) {
+        digest = verifiedDigest;
+        return true;
+    }
+    // Fetched without a checksum (over HTTPS): the bytes as they arrived are what is trusted.
+    QFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly) || !Sha256::hexHashOfDevice(file, digest, reason)) {
+        error = QStringLiteral("Failed to read the installer package.<br><br>%1")
+                    .arg(reason.isEmpty() ? file.errorString() : reason);
+        return false;
+    }
+    return true;
 }
 
 bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
-                           QString &installerPath, QString &error)
+                           QString &installerPath, QByteArray &itemDigest, QString &error)
 {
     qDebug() << "Unzipping" << archive;
     Unzipper unzipper(limits);
@@ -97,6 +121,8 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     for (const QString &path : std::as_const(written)) {
         if (isInstallerItem(path) && QFileInfo::exists(withoutTrailingSlash(path))) {
             installerPath = withoutTrailingSlash(path);
+            // Taken as the bytes were written; a folder item has none.
+            itemDigest = unzipper.writtenDigest(path);
             break;
         }
     }

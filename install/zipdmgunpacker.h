@@ -6,6 +6,7 @@
 #pragma once
 
 #include "install/unzipper.h"
+#include "install/verifiedpackage.h"
 #include "support/systemenvironment.h"
 
 #include <QObject>
@@ -27,6 +28,13 @@ public:
     // at once, both with everything they wrote removed. A disk image mount is not stopped.
     void setCancelled(bool cancelled);
 
+    // The SHA-256 (hexadecimal, any case) the downloaded files were verified against; empty:
+    // each is hashed here before it is used. Set before the object moves to its thread.
+    void setVerifiedDigest(const QString &sha256)
+    {
+        verifiedDigest = sha256.trimmed().toLower().toLatin1();
+    }
+
     // Every path that successful extractions have written. Read it only while the unpack
     // thread is not running this object.
     QStringList writtenFiles() const { return unpackedFiles; }
@@ -40,9 +48,9 @@ public:
 
 Q_SIGNALS:
     // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
-    // request wrote is left on disk.
+    // request wrote is left on disk. package is what the administrator command installs from.
     void unpackingFinished(bool res, const QString &error, const QString &installerPath,
-                           const QStringList &unpackedFiles);
+                           const QStringList &unpackedFiles, const VerifiedPackage &package);
 
 public Q_SLOTS:
     // targetPath is the folder that contains archive.
@@ -51,11 +59,14 @@ public Q_SLOTS:
 
 private:
     [[nodiscard]] bool unzip(const QString &archive, const QString &destination,
-                             QString &installerPath, QString &error);
+                             QString &installerPath, QByteArray &itemDigest, QString &error);
+    // The downloaded file's digest: the one it was verified against, or its own.
+    [[nodiscard]] bool downloadDigest(const QString &path, QByteArray &digest, QString &error);
 
     QStringList unpackedFiles;
     QString mountPoint;
     Unzipper::Limits limits;
+    QByteArray verifiedDigest;
     std::atomic<bool> cancelRequested{false};
     SystemEnvironment environment;
 };

@@ -32,8 +32,10 @@ private Q_SLOTS:
         QVERIFY(log.filter("Message displayed").isEmpty());
 
         QTRY_COMPARE(machine.calls("open").size(), 1);
-        QCOMPARE(machine.calls("installer"),
-                 (QList<QStringList>{{"installer", "-pkg", package, "-target", "/"}}));
+        // Installed from root's own copy of the verified package.
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QVERIFY(TestUtil::isPrivateInstallCopy(machine.calls("installer")[0].value(2)));
+        QCOMPARE(machine.calls("installer")[0].mid(3), QStringList({"-target", "/"}));
         QCOMPARE(machine.calls("open").value(0),
                  (QStringList{"open", "-a", "/Applications/Orlumo Depot.app"}));
         QVERIFY(machine.waitForDepotApp());
@@ -54,9 +56,9 @@ private Q_SLOTS:
         E2e::Launcher launcher(x);
         QVERIFY(launcher.waitForExit());
 
-        const QString package = home.downloadFolder() + "/Orlumo-Depot-2.1.0/Orlumo Depot.pkg";
-        QCOMPARE(machine.calls("installer"),
-                 (QList<QStringList>{{"installer", "-pkg", package, "-target", "/Volumes/Data/"}}));
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QVERIFY(TestUtil::isPrivateInstallCopy(machine.calls("installer")[0].value(2)));
+        QCOMPARE(machine.calls("installer")[0].mid(3), QStringList({"-target", "/Volumes/Data/"}));
         QTRY_COMPARE(machine.calls("open").size(), 1);
         QCOMPARE(machine.calls("open").value(0),
                  (QStringList{"open", "-a", "/Volumes/Data/Applications/Orlumo Depot.app"}));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -62,8 +63,10 @@ private:
         return installer;
     }
 
-    // hdiutil that attaches "Orlumo Depot.dmg" as the volume "Depot" holding the package,
-    // after delaySeconds, and detaches anything.
+    // hdiutil that attaches the user's "Orlumo Depot.dmg" as the volume "Depot" holding the
+    // package, after delaySeconds. An image attached at a -mountpoint (the administrator
+    // command's copy) shows the image's own bytes as "Orlumo Depot.pkg", so what the installer
+    // receives tells which image was attached; detaching empties such a volume again.
     void fakeHdiutil(FakeTools &tools, double delaySeconds) const
     {
         FakeTools::Answer attach;
@@ -74,7 +77,18 @@ private:
                      {"attach", folder + "/Orlumo Depot.dmg", "-nobrowse", "-noverify",
                       "-noautoopen", "-mountroot", folder},
                      attach);
-        tools.answerOtherwise(hdiutil, FakeTools::Answer());
+        FakeTools::Answer other;
+        other.action = QStringLiteral(
+            "if [ \"$1\" = attach ] && [ \"$7\" = -mountpoint ]; then cp \"$2\" \"$8/Orlumo "
+            "Depot.pkg\"; elif [ \"$1\" = detach ]; then rm -f \"$2/Orlumo Depot.pkg\"; fi");
+        tools.answerOtherwise(hdiutil, other);
+    }
+
+    // An installer tool that keeps a copy of the package it was given.
+    static void fakeInstaller(FakeTools &tools, FakeTools::Answer answer = FakeTools::Answer())
+    {
+        answer.action = QStringLiteral("cat \"$2\" > \"$FAKETOOL_ROOT/received\"");
+        tools.answerOtherwise(installerTool, answer);
     }
 
 private Q_SLOTS:
@@ -89,36 +103,69 @@ private Q_SLOTS:
 
     void init() { QDir(folder).removeRecursively(); }
 
-    // On macOS (no tool root) the script reads as a person would write it.
+    // On macOS (no tool root) the command reads as a person would write it: copy, check, install
+    // from the copy, and clean up on every way out.
     void scriptText_data()
     {
-        QTest::addColumn<QString>("package");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("script");
-        QTest::newRow("plain") << "/Users/a/Depot/Orlumo Depot.pkg"
-                               << "/"
-                               << "do shell script \"/usr/sbin/installer -pkg '/Users/a/Depot/"
-                                  "Orlumo Depot.pkg' -target '/'\" with administrator privileges";
-        QTest::newRow("single quote") << "/tmp/it's.pkg"
-                                      << "/Volumes/Bob's"
-                                      << "do shell script \"/usr/sbin/installer -pkg "
-                                         "'/tmp/it'\\\\''s.pkg' -target '/Volumes/Bob'\\\\''s'\" "
-                                         "with administrator privileges";
-        QTest::newRow("double quote and backslash")
-            << "/tmp/a\"b\\c.pkg"
-            << "/"
-            << "do shell script \"/usr/sbin/installer -pkg '/tmp/a\\\"b\\\\c.pkg' -target '/'\" "
-               "with administrator privileges";
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("diskutil");
+        QTest::addColumn<QString>("command");
+        const QString start = "d=$(/usr/bin/mktemp -d /tmp/OrlumoInstall.XXXXXX) || exit 1; ";
+        const QString check = "[ \"${s%% *}\" = 'ab12' ] || { echo 'The installer package changed "
+                              "on disk after it was verified, so nothing was installed.' >&2; "
+                              "exit 65; }; ";
+        QTest::newRow("flat package")
+            << "/Users/a/Depot/Orlumo Depot.pkg" << QString() << false
+            << start +
+                   "trap '/bin/rm -rf \"$d\"' EXIT; /bin/cp '/Users/a/Depot/Orlumo Depot.pkg' "
+                   "\"$d/package.pkg\" || exit 1; s=$(/usr/bin/shasum -a 256 < "
+                   "\"$d/package.pkg\") || exit 1; " +
+                   check +
+                   "/usr/sbin/installer -pkg \"$d/package.pkg\" -target '/Volumes/Bob'\\''s'";
+        const QString imageSteps =
+            " >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir \"$d/volume\" \"$d\" "
+            "2>/dev/null; }; trap cleanup EXIT; /bin/cp '/Users/a/Depot/Orlumo Depot.dmg' "
+            "\"$d/image.dmg\" || exit 1; s=$(/usr/bin/shasum -a 256 < \"$d/image.dmg\") || exit "
+            "1; " +
+            check + "/bin/mkdir \"$d/volume\" || exit 1; ";
+        const QString install =
+            " >/dev/null || exit 1; /usr/sbin/installer -pkg \"$d/volume/\"'Orlumo Depot.pkg' "
+            "-target '/Volumes/Bob'\\''s'";
+        QTest::newRow("disk image, hdiutil")
+            << "/Users/a/Depot/Orlumo Depot.dmg"
+            << "Orlumo Depot.pkg" << false
+            << start + "cleanup() { /usr/bin/hdiutil detach \"$d/volume\"" + imageSteps +
+                   "/usr/bin/hdiutil attach \"$d/image.dmg\" -readonly -nobrowse -noverify "
+                   "-noautoopen -mountpoint \"$d/volume\"" +
+                   install;
+        QTest::newRow("disk image, diskutil")
+            << "/Users/a/Depot/Orlumo Depot.dmg"
+            << "Orlumo Depot.pkg" << true
+            << start + "cleanup() { /usr/sbin/diskutil eject \"$d/volume\"" + imageSteps +
+                   "/usr/sbin/diskutil image -plist attach -nobrowse -readOnly -mountPoint "
+                   "\"$d/volume\" \"$d/image.dmg\"" +
+                   install;
     }
 
     void scriptText()
     {
-        QFETCH(QString, package);
-        QFETCH(QString, target);
-        QFETCH(QString, script);
-        SystemEnvironment macOS;
-        macOS.toolRoot.clear();
-        QCOMPARE(PrivilegedInstallScript::script(package, target, macOS), script);
+        QFETCH(QString, file);
+        QFETCH(QString, item);
+        QFETCH(bool, diskutil);
+        QFETCH(QString, command);
+        const VerifiedPackage package{file, "ab12", item};
+        PrivilegedInstallScript::Options options;
+        options.environment.toolRoot.clear();
+        options.diskutilImage = diskutil;
+        const QString actualCommand =
+            PrivilegedInstallScript::command(package, "/Volumes/Bob's", options);
+        const QString actualScript =
+            PrivilegedInstallScript::script(package, "/Volumes/Bob's", options);
+        QCOMPARE(actualCommand, command);
+        QCOMPARE(actualScript, "do shell script " +
+                                   PrivilegedInstallScript::appleScriptLiteral(command) +
+                                   " with administrator privileges");
     }
 
     // The installer tool's outcomes, as the window will see them after cleanup.
@@ -154,7 +201,7 @@ private Q_SLOTS:
         answer.output = "installer: The install was successful.\n";
         answer.errorOutput = errorOutput;
         answer.exitStatus = status;
-        tools.answerOtherwise(installerTool, answer);
+        fakeInstaller(tools, answer);
 
         auto installer = readyInstaller(path, "xar!", tools);
         QVERIFY(installer);
@@ -164,8 +211,14 @@ private Q_SLOTS:
         QSignalSpy installerFinished(installer.get(), &ProductInstaller::installerFinished);
         installer->launchInstallerLocally("/");
 
-        QCOMPARE(tools.callsOf(installerTool),
-                 QList<QStringList>({{"-pkg", package, "-target", "/"}}));
+        // The installer ran on root's copy of the verified bytes, which is gone afterwards.
+        const QList<QStringList> calls = tools.callsOf(installerTool);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].size(), 4);
+        QCOMPARE(calls[0][0], QString("-pkg"));
+        QVERIFY2(TestUtil::isPrivateInstallCopy(calls[0][1]), qPrintable(calls[0][1]));
+        QCOMPARE(calls[0].mid(2), QStringList({"-target", "/"}));
+        QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("xar!"));
         QCOMPARE(installerFinished.size(), 1);
         QCOMPARE(installerFinished.first().at(1).toBool(), error.isEmpty());
         QCOMPARE(installerFinished.first().at(2).toString(), error);
@@ -225,23 +278,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, packageName);
         QFETCH(QString, target);
         FakeTools tools;
-        tools.answerOtherwise(installerTool, FakeTools::Answer());
+        fakeInstaller(tools);
         const QString canary = QDir::currentPath() + "/canary";
         QFile::remove(canary);
 
-        auto installer = readyInstaller(
-            "/d/Orlumo%20Depot.zip",
-            ZipFixture::build({ZipFixture::folder(packageName + "/"),
-                               ZipFixture::file(packageName + "/PackageInfo", "id")}),
-            tools);
+        auto installer =
+            readyInstaller("/d/Orlumo%20Depot.zip",
+                           ZipFixture::build({ZipFixture::file(packageName, "flat package")}), tools);
         QVERIFY(installer);
         const QString package = installer->installerFilePath();
         QCOMPARE(package, folder + "/Orlumo Depot/" + QString::fromUtf8(packageName));
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
         installer->launchInstallerLocally(target);
         QCOMPARE(tools.calls().size(), 1);
-        QCOMPARE(tools.callsOf(installerTool),
-                 QList<QStringList>({{"-pkg", package, "-target", target}}));
+        const QList<QStringList> calls = tools.callsOf(installerTool);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(TestUtil::isPrivateInstallCopy(calls[0].value(1)));
+        QCOMPARE(calls[0].mid(2), QStringList({"-target", target}));
+        QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("flat package"));
         QVERIFY(!QFileInfo::exists(canary));
         QVERIFY(finished.wait(5000));
     }
@@ -272,6 +326,176 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(canary));
     }
 
+    // A same-user program rewrites the package between its verification and the installation
+    // (here while the Depot app would be asked to quit): root installs only the verified bytes,
+    // and bytes that changed are not installed at all. For a disk image both the image and the
+    // item on the user's mount are rewritten.
+    void swappedPackageNeverReachesTheInstaller_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("swapped");
+        const QByteArray routes[] = {"/d/Orlumo%20Depot.pkg", "/d/Orlumo%20Depot.zip",
+                                     "/d/Orlumo%20Depot.dmg"};
+        for (const QByteArray &route : routes) {
+            const QByteArray kind = route.right(3);
+            QTest::newRow(kind + ", as verified") << route << false;
+            QTest::newRow(kind + ", swapped") << route << true;
+        }
+    }
+
+    void swappedPackageNeverReachesTheInstaller()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, swapped);
+        FakeTools tools;
+        fakeHdiutil(tools, 0);
+        fakeInstaller(tools);
+        const QByteArray verified = "the verified package";
+        const bool zip = path.endsWith(".zip");
+        auto installer = readyInstaller(
+            path,
+            zip ? ZipFixture::build({ZipFixture::file("Orlumo Depot.pkg", verified)}) : verified,
+            tools);
+        QVERIFY(installer);
+        QSignalSpy finished(installer.get(), &ProductInstaller::finished);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        if (swapped) {
+            const QString item = installer->installerFilePath();
+            const QString file = path.endsWith(".dmg") ? installer->archiveFilePath() : item;
+            QVERIFY(QFile::remove(file));
+            QVERIFY(TestUtil::writeFile(file, "evil"));
+            if (path.endsWith(".dmg")) {
+                QVERIFY(QDir(item).removeRecursively());
+                QVERIFY(TestUtil::writeFile(item, "evil"));
+            }
+        }
+        installer->launchInstallerLocally("/");
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+        if (swapped) {
+            QCOMPARE(tools.callsOf(installerTool), QList<QStringList>());
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.first().at(1).toString(),
+                     QString(PrivilegedInstallScript::packageChangedMessage));
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(tools.callsOf(installerTool).size(), 1);
+            QVERIFY(TestUtil::isPrivateInstallCopy(tools.callsOf(installerTool)[0].value(1)));
+            QCOMPARE(TestUtil::readFile(tools.root() + "/received"), verified);
+        }
+        QVERIFY(!QFileInfo::exists(installer->archiveFilePath()));
+        // The whole command is in the log, as it was run.
+        QVERIFY(!TestUtil::logMessages()
+                     .filter("About to launch the script: ' \"do shell script \\\"d=$(")
+                     .isEmpty());
+    }
+
+    // With a required signer the copy is installed only when pkgutil finds it signed by a
+    // certificate Apple issued for distribution whose leaf is that team's Installer identity;
+    // on a disk image the item on root's own volume is checked.
+    void signatureIsRequiredWhenTheBuildNamesASigner_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("installs");
+        const auto chain = [](const QByteArray &status, const QByteArray &leaf) {
+            return "Package \"package.pkg\":\n   Status: " + status +
+                   "\n   Notarization: trusted by the Apple notary service\n   Signed with a "
+                   "trusted timestamp on: 2026-11-02 10:15:43 +0000\n   Certificate Chain:\n    "
+                   "1. " +
+                   leaf +
+                   "\n       Expires: 2031-02-01 22:12:15 +0000\n       SHA256 Fingerprint:\n"
+                   "           6B 3C 1F 0A 9E 22 57 D4 8B 61 C0 3D 7E 45 19 A8 F2 6C 90 11 4E 3B "
+                   "D7\n           28 5A C9 E3 07 B4 66 1D 82\n       "
+                   "------------------------------------------------------------------------\n  "
+                   "  2. Developer ID Certification Authority\n       Expires: 2031-09-17 "
+                   "00:00:00 +0000\n       "
+                   "------------------------------------------------------------------------\n  "
+                   "  3. Apple Root CA\n       Expires: 2035-02-09 21:40:36 +0000\n\n";
+        };
+        const QByteArray apple =
+            "signed by a developer certificate issued by Apple for distribution";
+        const QByteArray ours = "Developer ID Installer: Orlumo Software GmbH (A1B2C3D4E5)";
+        QTest::newRow("signed by the team") << QByteArray("/d/Orlumo%20Depot.pkg") << "A1B2C3D4E5"
+                                            << chain(apple, ours) << 0 << true;
+        QTest::newRow("disk image signed by the team")
+            << QByteArray("/d/Orlumo%20Depot.dmg") << "A1B2C3D4E5" << chain(apple, ours) << 0
+            << true;
+        QTest::newRow("signed by another team")
+            << QByteArray("/d/Orlumo%20Depot.pkg") << "A1B2C3D4E5"
+            << chain(apple, "Developer ID Installer: Someone Else Ltd (Z9Y8X7W6V5)") << 0 << false;
+        QTest::newRow("the team's application certificate")
+            << QByteArray("/d/Orlumo%20Depot.pkg") << "A1B2C3D4E5"
+            << chain(apple, "Developer ID Application: Orlumo Software GmbH (A1B2C3D4E5)") << 0
+            << false;
+        QTest::newRow("unsigned") << QByteArray("/d/Orlumo%20Depot.pkg") << "A1B2C3D4E5"
+                                  << QByteArray(
+                                         "Package \"package.pkg\":\n   Status: no signature\n")
+                                  << 1 << false;
+        QTest::newRow("untrusted or revoked")
+            << QByteArray("/d/Orlumo%20Depot.pkg") << "A1B2C3D4E5"
+            << chain("signed by untrusted certificate", ours) << 0 << false;
+        QTest::newRow("no signer required")
+            << QByteArray("/d/Orlumo%20Depot.pkg") << QString()
+            << QByteArray("Package \"package.pkg\":\n   Status: no signature\n") << 1 << true;
+    }
+
+    void signatureIsRequiredWhenTheBuildNamesASigner()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, signer);
+        QFETCH(QByteArray, output);
+        QFETCH(int, status);
+        QFETCH(bool, installs);
+        FakeTools tools;
+        fakeHdiutil(tools, 0);
+        fakeInstaller(tools);
+        FakeTools::Answer signature;
+        signature.output = output;
+        signature.exitStatus = status;
+        tools.answerOtherwise("/usr/sbin/pkgutil", signature);
+        auto installer = readyInstaller(path, "signed package", tools);
+        QVERIFY(installer);
+        installer->setRequiredSigner(signer);
+        QSignalSpy finished(installer.get(), &ProductInstaller::finished);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        installer->launchInstallerLocally("/");
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+        const QList<QStringList> checks = tools.callsOf("/usr/sbin/pkgutil");
+        QCOMPARE(checks.size(), signer.isEmpty() ? 0 : 1);
+        if (!signer.isEmpty()) {
+            QCOMPARE(checks[0].value(0), QString("--check-signature"));
+            QVERIFY2(TestUtil::isPrivateInstallCopy(checks[0].value(1)),
+                     qPrintable(checks[0].value(1)));
+        }
+        QCOMPARE(tools.callsOf(installerTool).size(), installs ? 1 : 0);
+        QCOMPARE(finished.size(), installs ? 1 : 0);
+        if (!installs)
+            QCOMPARE(errors.first().at(1).toString(),
+                     QString(PrivilegedInstallScript::packageNotSignedMessage));
+    }
+
+    // A package that is a folder cannot be checked byte for byte: it is not installed.
+    void folderPackageIsRefused()
+    {
+        FakeTools tools;
+        fakeInstaller(tools);
+        auto installer = readyInstaller(
+            "/d/Orlumo%20Depot.zip",
+            ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
+                               ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id")}),
+            tools);
+        QVERIFY(installer);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        installer->launchInstallerLocally("/");
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().at(1).toString(),
+                 QString("The installer package is a folder (a bundle-style package), which "
+                         "cannot be checked before it is installed, so it was not installed."));
+        QCOMPARE(tools.calls().size(), 0);
+    }
+
     // A disk image stays mounted until the installation is over, then it is detached.
     void diskImageIsDetachedAfterInstallation()
     {
@@ -285,8 +509,13 @@ private Q_SLOTS:
         QCOMPARE(tools.callsOf(hdiutil).size(), 1);
         installer->launchInstallerLocally("/");
         QVERIFY(finished.wait(5000));
-        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 2);
-        QCOMPARE(tools.callsOf(hdiutil).last(), QStringList({"detach", folder + "/Depot"}));
+        // Attached and detached once more by the administrator command, from root's copy.
+        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 4);
+        const QList<QStringList> calls = tools.callsOf(hdiutil);
+        QCOMPARE(calls[1].value(0), QString("attach"));
+        QCOMPARE(calls[2].value(0), QString("detach"));
+        QCOMPARE(calls[2].value(1), QFileInfo(calls[1].value(1)).absolutePath() + "/volume");
+        QCOMPARE(calls.last(), QStringList({"detach", folder + "/Depot"}));
     }
 
     // CANCEL while the image is being mounted or once it is: the image is detached, nothing is
@@ -306,6 +535,7 @@ private Q_SLOTS:
         tools.answerOtherwise(installerTool, FakeTools::Answer());
         server->setResource("/d/Orlumo%20Depot.dmg", Resource::of("koly", "\"v1\""));
         ProductInstaller installer(server->url("/d/Orlumo%20Depot.dmg"), folder, QString());
+        installer.setSystemEnvironment(system(tools));
         QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
         QSignalSpy finished(&installer, &ProductInstaller::finished);
         QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);

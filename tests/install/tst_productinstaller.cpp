@@ -116,16 +116,19 @@ private Q_SLOTS:
 
     void zipArchiveIsUnpackedAndDeleted()
     {
-        Run run = download("/downloads/Orlumo%20Depot.zip", depotZip());
+        Run run = download(
+            "/downloads/Orlumo%20Depot.zip",
+            ZipFixture::build({ZipFixture::folder("Docs/"), ZipFixture::file("Docs/readme", "r"),
+                               ZipFixture::file("Orlumo Depot.pkg", "xar!flat")}));
         QCOMPARE(run.downloaded->size(), 1);
         ProductInstaller &installer = *run.installer;
         const QString unpacked = folder + "/Orlumo Depot";
         QCOMPARE(installer.installerFilePath(), unpacked + "/Orlumo Depot.pkg");
         QCOMPARE(installer.archiveFilePath(), folder + "/Orlumo Depot.zip");
         QVERIFY(!QFileInfo::exists(installer.archiveFilePath()));
-        QCOMPARE(installer.unpackedFilePaths().first(), unpacked + "/");
-        QCOMPARE(installer.unpackedFilePaths().at(1), unpacked + "/Orlumo Depot.pkg/");
-        QCOMPARE(installer.unpackedFilePaths().size(), 5);
+        QCOMPARE(installer.unpackedFilePaths(),
+                 QStringList({unpacked + "/", unpacked + "/Docs/", unpacked + "/Docs/readme",
+                              unpacked + "/Orlumo Depot.pkg"}));
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(
@@ -138,12 +141,17 @@ private Q_SLOTS:
         FakeTools tools;
         FakeTools::Answer success;
         success.output = "installer: The install was successful.\n";
+        success.action = "cat \"$2\" > \"$FAKETOOL_ROOT/received\"";
         tools.answerOtherwise("/usr/sbin/installer", success);
         installer.setSystemEnvironment(tools.environment());
         QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
         installer.launchInstallerLocally("/");
-        QCOMPARE(tools.callsOf("/usr/sbin/installer"),
-                 QList<QStringList>({{"-pkg", unpacked + "/Orlumo Depot.pkg", "-target", "/"}}));
+        // From root's copy of the bytes as they were written.
+        const QList<QStringList> calls = tools.callsOf("/usr/sbin/installer");
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(TestUtil::isPrivateInstallCopy(calls[0].value(1)), qPrintable(calls[0].value(1)));
+        QCOMPARE(calls[0].mid(2), QStringList({"-target", "/"}));
+        QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("xar!flat"));
         QCOMPARE(installerFinished.size(), 1);
         QCOMPARE(installerFinished.first().at(1).toBool(), true);
         QCOMPARE(installerFinished.first().at(2).toString(), QString());
@@ -184,9 +192,8 @@ private Q_SLOTS:
                                         ZipFixture::file("Orlumo Depot.app/Info.plist", "i")}
             << false << "Unsupported installer detected.";
         QTest::newRow("password prompt cancelled")
-            << QList<ZipFixture::Entry>{ZipFixture::folder("Orlumo Depot.pkg/"),
-                                        ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id")}
-            << true << "The administrator password is required to do this.";
+            << QList<ZipFixture::Entry>{ZipFixture::file("Orlumo Depot.pkg", "xar!")} << true
+            << "The administrator password is required to do this.";
     }
 
     void installationRefusedOrCancelled()
@@ -333,11 +340,14 @@ private Q_SLOTS:
                 QThread::msleep(1);
             run.installer->cancel();
         });
+        // The log holds the lines of the earlier test functions too: wait for this run's line.
+        const auto unpackEnds = [] {
+            return TestUtil::logMessages().count("Unpacking finished, result = false");
+        };
+        const qsizetype endsBefore = unpackEnds();
         QString error;
         QVERIFY(run.installer->startDownload(error));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return TestUtil::logMessages().contains("Unpacking finished, result = false"); },
-            20000));
+        QVERIFY(QTest::qWaitFor([&] { return unpackEnds() > endsBefore; }, 20000));
         QTest::qWait(50);
         QCOMPARE(run.downloaded->size(), 0);
         QCOMPARE(run.errors->size(), 0);

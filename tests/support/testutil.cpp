@@ -23,6 +23,13 @@ QString launcherPath()
     return QStringLiteral(ORLUMO_LAUNCHER_PATH);
 }
 
+bool isPrivateInstallCopy(const QString &path)
+{
+    static const QRegularExpression copy(
+        QStringLiteral("^/tmp/OrlumoInstall\\.[A-Za-z0-9]{6}/(package\\.pkg|volume/.+)$"));
+    return copy.match(path).hasMatch() && !QFileInfo::exists(QFileInfo(path).absolutePath());
+}
+
 QString installLogPath()
 {
     return QDir::homePath() + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";

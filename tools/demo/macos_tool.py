@@ -84,12 +84,18 @@ def extract_image(image, mount_point):
 def hdiutil(machine, arguments):
     if arguments[:1] == ["attach"] and len(arguments) >= 2:
         image = arguments[1]
-        root = arguments[arguments.index("-mountroot") + 1] if "-mountroot" in arguments \
-            else machine.local_path("/Volumes")
-        volume = os.path.splitext(os.path.basename(image))[0]
-        mount_point = os.path.join(root, volume)
+        if "-mountpoint" in arguments:
+            # An existing empty folder of the caller's choosing, as the real tool takes it.
+            mount_point = arguments[arguments.index("-mountpoint") + 1]
+            if not os.path.isdir(mount_point) or os.listdir(mount_point):
+                simmac.fail("hdiutil: attach failed - Resource busy")
+        else:
+            root = arguments[arguments.index("-mountroot") + 1] if "-mountroot" in arguments \
+                else machine.local_path("/Volumes")
+            volume = os.path.splitext(os.path.basename(image))[0]
+            mount_point = os.path.join(root, volume)
         try:
-            os.makedirs(mount_point, exist_ok=False)
+            os.makedirs(mount_point, exist_ok="-mountpoint" in arguments)
             extract_image(image, mount_point)
         except (OSError, zipfile.BadZipFile):
             shutil.rmtree(mount_point, ignore_errors=True)
