@@ -27,6 +27,15 @@ set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING
     "Largest package the downloader accepts, in bytes, with or without an announced length")
 set(ORLUMO_PACKAGE_SIGNER "" CACHE STRING
     "Developer ID team whose Installer signature the administrator command requires (empty: none)")
+# The helper daemon runs as root on macOS; the demo depot's stand-in runs as whoever builds.
+if(APPLE)
+  set(orlumo_default_daemon_uid 0)
+else()
+  execute_process(COMMAND id -u OUTPUT_VARIABLE orlumo_default_daemon_uid
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(ORLUMO_HELPER_DAEMON_UID "${orlumo_default_daemon_uid}" CACHE STRING
+    "User id the process on the helper daemon's port must run as (0: root)")
 set(ORLUMO_EXTRA_CA_FILE "${ORLUMO_DEMO_DIR}/ca.pem" CACHE FILEPATH
     "PEM bundle trusted in addition to the system's roots")
 
@@ -35,6 +44,9 @@ orlumo_check_release_settings()
 
 if(NOT ORLUMO_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "ORLUMO_MAX_PACKAGE_BYTES: not a positive number of bytes: ${ORLUMO_MAX_PACKAGE_BYTES}")
+endif()
+if(NOT ORLUMO_HELPER_DAEMON_UID MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "ORLUMO_HELPER_DAEMON_UID: not a user id: ${ORLUMO_HELPER_DAEMON_UID}")
 endif()
 # A team identifier is ten capital letters and digits; it goes into the administrator command.
 if(NOT ORLUMO_PACKAGE_SIGNER STREQUAL "" AND NOT ORLUMO_PACKAGE_SIGNER MATCHES "^[A-Z0-9]+$")

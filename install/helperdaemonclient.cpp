@@ -1,6 +1,9 @@
 #include "install/helperdaemonclient.h"
 
+#include "platform/socketpeer.h"
 #include "support/supportlink.h"
+
+#include <orlumo/buildconfig.h>
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -62,8 +65,31 @@ QString helperDaemonQueryValue(const QString &value)
 HelperDaemonClient::HelperDaemonClient(const QString &taskLabel, QObject *parent,
                                        const QString &baseUrl)
     : QObject(parent), m_taskLabel(taskLabel), m_baseUrl(baseUrl),
+      m_daemonUserId(BuildConfig::helperDaemonUserId),
       m_statusNetworkManager(new QNetworkAccessManager(this))
 {
+}
+
+bool HelperDaemonClient::daemonIsGenuine()
+{
+    if (m_daemonGenuine)
+        return *m_daemonGenuine;
+    // Any local program could take the port first and report removals it never made; the
+    // daemon itself runs as root.
+    const QUrl url(m_baseUrl, QUrl::TolerantMode);
+    qint64 listener = -1;
+    int errorNumber = 0;
+    if (url.host() != QLatin1String("127.0.0.1") ||
+        !platform::loopbackListenerUserId(quint16(url.port(80)), listener, errorNumber)) {
+        // Nothing there (or no loopback address to check): the request fails on its own.
+        m_daemonGenuine = true;
+        return true;
+    }
+    m_daemonGenuine = listener == m_daemonUserId;
+    if (!*m_daemonGenuine)
+        qDebug() << "The helper daemon's port is served by a process of uid " << listener
+                 << ", not " << m_daemonUserId << ", taking the daemon as not running";
+    return *m_daemonGenuine;
 }
 
 QUrl HelperDaemonClient::daemonUrl(const QString &pathAndQuery) const
@@ -78,6 +104,14 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
 {
     m_operationIsInstall = false;
     qDebug() << "Uninstalling " << productId;
+    if (!daemonIsGenuine()) {
+        qDebug() << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
+                    "to restart";
+        // Later, like a refused connection: the caller may start the next request from it.
+        QTimer::singleShot(0, this,
+                           [this] { Q_EMIT installerFinished(false, unexpectedErrorText()); });
+        return;
+    }
 
     const auto strict = [](const QString &value) {
         return QString::fromLatin1(QUrl::toPercentEncoding(value));

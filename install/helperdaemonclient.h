@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -32,6 +34,10 @@ public:
     bool operationIsInstall() const { return m_operationIsInstall; }
     QString taskUuid() const { return m_taskUuid; }
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    // The user the daemon runs as (root, the build's setting, by default): before the first
+    // request the process listening on the daemon's loopback port must run as it, or every
+    // request fails as if the daemon were not running.
+    void setDaemonUserId(qint64 userId) { m_daemonUserId = userId; }
 
 public Q_SLOTS:
     // Sends one status request for the current task.
@@ -50,11 +56,15 @@ private:
     void onStatusReply(QNetworkReply *reply);
     void pollLater();
     QUrl daemonUrl(const QString &pathAndQuery) const;
+    // True when whoever listens on the daemon's port runs as m_daemonUserId; asked once.
+    bool daemonIsGenuine();
 
     QString m_taskLabel;
     QString m_baseUrl;
     QString m_taskUuid;
     bool m_startedPending = false;
     bool m_operationIsInstall = false;
+    qint64 m_daemonUserId;
+    std::optional<bool> m_daemonGenuine;
     QNetworkAccessManager *m_statusNetworkManager = nullptr;
 };

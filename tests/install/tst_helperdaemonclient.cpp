@@ -3,11 +3,14 @@
 #include "testutil.h"
 
 #include "install/helperdaemonclient.h"
+#include "platform/socketpeer.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -19,10 +22,13 @@ struct Outcome
 };
 
 // Runs one uninstall task against the daemon at baseUrl until it ends (or 10 s pass).
-Outcome runTask(const QString &baseUrl, const QString &productId = "com.wrenfold.pkg.Quieter")
+Outcome runTask(const QString &baseUrl, const QString &productId = "com.wrenfold.pkg.Quieter",
+                std::optional<qint64> daemonUserId = std::nullopt)
 {
     Outcome outcome;
     HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, baseUrl);
+    if (daemonUserId)
+        client.setDaemonUserId(*daemonUserId);
     QObject::connect(&client, &HelperDaemonClient::installerStarted, [&] { ++outcome.started; });
     QObject::connect(&client, &HelperDaemonClient::installationCancelled,
                      [&] { ++outcome.cancelled; });
@@ -56,6 +62,27 @@ private Q_SLOTS:
         initLogFile("Orlumo Depot Installer", "install_log.txt");
         g_logPath = TestUtil::installLogPath();
         qputenv("USER", "maria");
+    }
+
+    // The process on the daemon's port must run as the daemon's user (root in production):
+    // one of another user is sent nothing and the removal fails as if no daemon ran.
+    void daemonOfAnotherUserIsNotBelieved()
+    {
+        ScriptedDaemon daemon("4f1c-task", {"Success"});
+        const int before = logSince(0).size();
+        const qint64 otherUser = platform::currentUserId() == 0 ? 1 : 0;
+        const Outcome outcome = runTask(daemon.baseUrl(), "com.wrenfold.pkg.Quieter", otherUser);
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{false, unexpectedErrorText()}}));
+        QCOMPARE(daemon.targets, QList<QByteArray>());
+        QCOMPARE(logSince(before).value(1),
+                 QString("The helper daemon's port is served by a process of uid  %1 , not  %2 , "
+                         "taking the daemon as not running")
+                     .arg(platform::currentUserId())
+                     .arg(otherUser));
+        // The daemon's own user is believed.
+        QCOMPARE(runTask(daemon.baseUrl(), "com.wrenfold.pkg.Quieter", platform::currentUserId())
+                     .finished,
+                 (QList<QPair<bool, QString>>{{true, QString()}}));
     }
 
     void pollsUntilSuccessWithOneStart()
