@@ -36,7 +36,7 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     auto tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
     // The font configuration takes longest of all that the first paint needs; the image
     // plugins wait for the crash client's library search, which they would hold up.
-    auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::FontDatabase);
+    auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::Fonts);
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
     initCrashReporting(settings.crashReportDsn);
@@ -61,6 +61,12 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     int status = 0;
     {
         InstallerWindow window;
+        // The widgets look their fonts up from the first paint on, and a look-up before the
+        // bundled fonts are registered would keep the fallback. Building the window first lets
+        // the font list load beside it.
+        const QString fontError = fonts->finish();
+        if (!fontError.isEmpty())
+            qDebug() << "Fonts:" << fontError;
         window.show();
         if (settings.afterShow)
             settings.afterShow(window);

@@ -1,5 +1,6 @@
 #include "app/startupwarmup.h"
 
+#include "app/bundledfonts.h"
 #include "net/tlstrust.h"
 
 #include <QByteArrayList>
@@ -9,37 +10,49 @@
 
 #include <system_error>
 
-namespace {
-
-// Each is filled once per process under its own lock, whichever thread asks first.
-void load(StartupWarmUp::Part part)
-{
-    switch (part) {
-    case StartupWarmUp::Part::FontDatabase:
-        (void)QFontDatabase::families();
-        break;
-    case StartupWarmUp::Part::ImagePlugins:
-        (void)QImageReader::supportedImageFormats();
-        break;
-    case StartupWarmUp::Part::TlsTrust:
-        (void)TlsTrust::launcherSslConfiguration();
-        break;
-    }
-}
-
-} // namespace
-
-StartupWarmUp::StartupWarmUp(Part part)
+StartupWarmUp::StartupWarmUp(Part part) : m_part(part)
 {
     try {
-        m_thread = std::thread(load, part);
+        m_thread = std::thread(&StartupWarmUp::load, this);
     } catch (const std::system_error &) {
-        // No thread to spare: the first paint loads it, as it would without the warm-up.
+        // No thread to spare: finish() or the first paint loads it.
     }
 }
 
 StartupWarmUp::~StartupWarmUp()
 {
+    (void)finish();
+}
+
+// Each is filled once per process under its own lock, whichever thread asks first.
+void StartupWarmUp::load()
+{
+    switch (m_part) {
+    case Part::Fonts:
+        // Registering a font empties the font list, so the list is read after them.
+        (void)loadBundledFonts(m_error);
+        (void)QFontDatabase::families();
+        break;
+    case Part::ImagePlugins:
+        (void)QImageReader::supportedImageFormats();
+        break;
+    case Part::TlsTrust:
+        (void)TlsTrust::launcherSslConfiguration();
+        break;
+    }
+    m_loaded = true;
+}
+
+QString StartupWarmUp::finish()
+{
+    if (m_finished)
+        return m_error;
+    m_finished = true;
     if (m_thread.joinable())
         m_thread.join();
+    // A widget that looks its font up before the bundled ones are registered keeps the
+    // fallback, so they cannot wait for the first paint.
+    if (!m_loaded && m_part == Part::Fonts)
+        load();
+    return m_error;
 }

@@ -3,6 +3,7 @@
 //   orlumo-screenshot window docs/installer-window.png
 //   orlumo-screenshot error-box docs/error-box.png
 //   orlumo-screenshot try-again docs/try-again-box.png
+#include "app/bundledfonts.h"
 #include "app/installerwindow.h"
 #include "app/installerwindowform.h"
 #include "app/styledmessagebox.h"
@@ -71,6 +72,11 @@ int grabBox(const QString &kind, const QString &out)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    QString fontError;
+    if (!loadBundledFonts(fontError)) {
+        std::fprintf(stderr, "orlumo-screenshot: %s\n", qPrintable(fontError));
+        return 1;
+    }
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList kinds{"window", "error-box", "try-again"};
     if (arguments.size() != 3 || !kinds.contains(arguments[1])) {

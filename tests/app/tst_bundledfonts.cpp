@@ -1,0 +1,59 @@
+// The typeface of the style sheets comes with the launcher: once the start-up warm-up has
+// registered it, the window's status line and CANCEL are drawn in Montserrat of the weights
+// the sheets ask for, not in a fallback.
+#include "app/installerwindow.h"
+#include "app/startupwarmup.h"
+#include "support/installlog.h"
+
+#include "testmain.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class BundledFontsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initLogFile("Orlumo Depot Installer", "install_log.txt");
+        if (QFontDatabase::families().contains("Montserrat"))
+            QSKIP("Montserrat is installed on this machine, so a fallback could not be told apart");
+    }
+
+    void windowIsDrawnInTheBundledFont_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("labelStatus") << "labelStatus" << int(QFont::Normal);
+        QTest::newRow("buttonCancel") << "buttonCancel" << int(QFont::DemiBold);
+    }
+
+    void windowIsDrawnInTheBundledFont()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(int, weight);
+
+        StartupWarmUp fonts(StartupWarmUp::Part::Fonts);
+        QCOMPARE(fonts.finish(), QString());
+        // Each weight is a face of its own, not one drawn heavier by the renderer.
+        const QStringList styles = QFontDatabase::styles("Montserrat");
+        QVERIFY2(styles.contains("Regular") && styles.contains("SemiBold"),
+                 qPrintable(styles.join(", ")));
+
+        InstallerWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *widget = window.findChild<QWidget *>(objectName);
+        QVERIFY(widget);
+        const QFontInfo drawn(widget->font());
+        QCOMPARE(drawn.family(), QString("Montserrat"));
+        QCOMPARE(drawn.weight(), weight);
+    }
+};
+
+ORLUMO_TEST_CLASS(BundledFontsTest)
+#include "tst_bundledfonts.moc"
