@@ -34,8 +34,12 @@ orlumo_build() {
   cmake --build "$dir" --parallel "$(nproc)"
 }
 
-# Configures with the configure preset $1 of CMakePresets.json into the folder $2 and builds.
+# Configures with the configure preset $1 of CMakePresets.json into the folder $2 and builds
+# the targets that follow, or everything without any.
 orlumo_build_preset() {
-  (cd "$orlumo_root" && cmake --preset "$1" -B "$2" >/dev/null)
-  cmake --build "$2" --parallel "$(nproc)"
+  local preset="$1" dir="$2" targets=()
+  shift 2
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  (cd "$orlumo_root" && cmake --preset "$preset" -B "$dir" >/dev/null)
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }

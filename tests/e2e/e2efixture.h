@@ -239,16 +239,19 @@ private:
     QByteArray m_oldTmp;
 };
 
-// Each expected line, in order, somewhere in lines (later ones after earlier ones); an
-// expected line ending in "*" matches by its beginning. Empty when all are there, else the
-// first one missing.
+// Each expected line, in order, somewhere in lines (later ones after earlier ones); a "*" in
+// an expected line stands for any text, so one at its end matches by the beginning. Empty when
+// all are there, else the first one missing.
 inline QString missingInOrder(const QStringList &lines, const QStringList &expected)
 {
-    int at = 0;
+    qsizetype at = 0;
     for (const QString &want : expected) {
-        const bool prefix = want.endsWith('*');
-        const QString text = prefix ? want.chopped(1) : want;
-        while (at < lines.size() && !(prefix ? lines[at].startsWith(text) : lines[at] == text))
+        QStringList parts = want.split('*');
+        for (QString &part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(parts.join(".*")),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        while (at < lines.size() && !pattern.match(lines[at]).hasMatch())
             ++at;
         if (at == lines.size())
             return want;

@@ -19,6 +19,7 @@ import getpass
 import hashlib
 import io
 import json
+import math
 import os
 import shutil
 import signal
@@ -167,6 +168,17 @@ def write_site(options, run):
     url = options.download_url or "https://%s/downloads/%s" % (HOST, package_name(options.version))
     with open(os.path.join(site, "api", "1", "downloads"), "wb") as file:
         file.write(catalogue(options.version, url, checksum, not options.without_depot))
+    return os.path.getsize(outer)
+
+
+def download_rate(options, package_bytes):
+    """nginx's limit_rate for downloads: as given, or what sends the package in the seconds
+    asked for; empty for full speed."""
+    if options.rate:
+        return options.rate
+    if options.download_seconds > 0:
+        return str(max(1, math.ceil(package_bytes / options.download_seconds)))
+    return ""
 
 
 def start(options):
@@ -182,9 +194,10 @@ def start(options):
     os.makedirs(os.path.join(run, "tmp"), exist_ok=True)
     for name in ("access.log", "error.log", "daemon.log"):
         open(os.path.join(run, name), "w").close()
-    write_site(options, run)
+    package_bytes = write_site(options, run)
     user = "user %s;\n" % getpass.getuser() if os.geteuid() == 0 else ""
-    rate = "limit_rate %s;" % options.rate if options.rate else ""
+    limit = download_rate(options, package_bytes)
+    rate = "limit_rate %s;" % limit if limit else ""
     conf = os.path.join(run, "nginx.conf")
     with open(conf, "w", encoding="utf-8") as file:
         file.write(NGINX_CONF.format(user=user, dir=run, port=WEB_PORT,
@@ -216,6 +229,9 @@ def start(options):
     print("Demo depot: https://%s/api/1/downloads (Orlumo Depot %s)%s, helper daemon %s" % (
         HOST, options.version, " without the Depot product" if options.without_depot else "",
         "off" if options.no_daemon else "http://127.0.0.1:%d" % DAEMON_PORT))
+    if limit:
+        print("Downloads are sent at %s bytes/s (the package: %s bytes)" % (
+            format(int(limit), ",") if limit.isdigit() else limit, format(package_bytes, ",")))
 
 
 def process_alive(pid):
@@ -313,6 +329,8 @@ def main():
     start_parser.add_argument("--no-checksum", action="store_true",
                               help="leave the package's SHA-256 out of the catalogue")
     start_parser.add_argument("--rate", default="", help="nginx limit_rate for downloads")
+    start_parser.add_argument("--download-seconds", type=float, default=0,
+                              help="send the package in about this many seconds (--rate wins)")
     start_parser.add_argument("--package-padding", type=int, default=256 * 1024,
                               help="bytes of filler in the package")
     start_parser.add_argument("--no-daemon", action="store_true", help="no helper daemon")
