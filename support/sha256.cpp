@@ -4,7 +4,8 @@
 
 #include <openssl/evp.h>
 
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 // Large enough that the per-call cost vanishes, small enough to stay in the cache.
@@ -53,16 +54,23 @@ QByteArray Sha256::hexHash(const QByteArray &data)
 bool Sha256::hexHashOfDevice(QIODevice &device, QByteArray &hex, QString &error)
 {
     Sha256 hash;
-    std::vector<char> block(readBlockSize);
+    // On a 64-byte boundary, where OpenSSL's SHA-256 reads its input fastest; an allocation of
+    // this size from the heap starts 16 bytes past one.
+    const std::unique_ptr<char, decltype(&std::free)> block(
+        static_cast<char *>(std::aligned_alloc(64, readBlockSize)), &std::free);
+    if (!block) {
+        error = QStringLiteral("out of memory");
+        return false;
+    }
     for (;;) {
-        const qint64 count = device.read(block.data(), readBlockSize);
+        const qint64 count = device.read(block.get(), readBlockSize);
         if (count < 0) {
             error = device.errorString();
             return false;
         }
         if (count == 0)
             break;
-        hash.addData(block.data(), count);
+        hash.addData(block.get(), count);
     }
     hex = hash.hexResult();
     return true;
