@@ -1,22 +1,27 @@
-// bench_catalogparse [typical|stress] [runs] [fromjson]: times the catalogue parse (without the
-// installed-product detection, which runs system tools) against QJsonDocument::fromJson of the
-// same bytes, in one process, and checks that reading each entry's start once gives the same log
-// and map as the entry-by-product walk. Prints the medians and one line
-// "RESULT <parse s> <fromJson s> <whole parse s>" for bench/run. With "fromjson" it only reads
-// the catalogue with fromJson once, so that the reference's peak memory can be taken alone.
+// bench_catalogparse write PRODUCTS FILE | parse FILE | fromjson FILE | check FILE
+//
+// The catalogue parse as a run of the launcher does it: once, in a fresh process, with no icon
+// registered yet. "write" makes a catalogue of PRODUCTS products with three entries each;
+// "parse" reads FILE, then times QJsonDocument::fromJson and parseORL (without the
+// installed-product detection, which runs system tools) once; "fromjson" times fromJson alone
+// of the same bytes, the reference. Both print "TIME <seconds>" for bench/alternate.py. "check"
+// parses FILE twice, reading each entry's start once and entry by product, and exits with
+// status 1 unless both give the same log and map.
 #include "products/catalogparser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,12 +110,6 @@ QByteArray catalogue(int products, int perProduct)
     return QJsonDocument(entries).toJson(QJsonDocument::Compact);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Run
 {
     CatalogMap products;
@@ -149,51 +148,76 @@ int countProducts(const CatalogMap &catalog)
     return n;
 }
 
+QByteArray readFile(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(2);
+    }
+    return file.readAll();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     qInstallMessageHandler(collect);
-    const bool stress = argc > 1 && std::strcmp(argv[1], "stress") == 0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (stress ? 9 : 31);
-    const int products = stress ? 1000 : 100;
-    const QByteArray bytes = catalogue(products, 3);
-    if (argc > 3 && std::strcmp(argv[3], "fromjson") == 0) {
-        // The reference alone, for its peak memory: the same bytes read once by fromJson.
-        const QJsonDocument alone = QJsonDocument::fromJson(bytes);
-        std::printf("fromJson alone: %lld entries\n", static_cast<long long>(alone.array().size()));
-        return alone.isArray() ? 0 : 1;
+    const char *mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "write") == 0 && argc == 4) {
+        QFile file(QString::fromLocal8Bit(argv[3]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(catalogue(std::atoi(argv[2]), 3)) < 0)
+            return 2;
+        return 0;
     }
-
-    std::vector<double> json;
-    std::vector<double> ours;
-    QJsonDocument document;
-    Run last;
-    parse(QJsonDocument::fromJson(bytes), true); // creates the shared icons once
-    for (int i = 0; i < runs; ++i) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_catalogparse write PRODUCTS FILE | parse FILE | "
+                             "fromjson FILE | check FILE\n");
+        return 2;
+    }
+    const QByteArray bytes = readFile(argv[2]);
+    if (std::strcmp(mode, "fromjson") == 0) {
         QElapsedTimer clock;
         clock.start();
-        document = QJsonDocument::fromJson(bytes);
-        json.push_back(double(clock.nsecsElapsed()) / 1e9);
-        last = parse(document, true);
-        ours.push_back(last.seconds);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        std::printf("fromJson: %lld entries\nTIME %.6f\n",
+                    static_cast<long long>(document.array().size()), seconds);
+        return document.isArray() ? 0 : 1;
     }
-    const Run naive = parse(document, false);
-    const bool same = naive.log == last.log && naive.products.keys() == last.products.keys() &&
-                      countProducts(naive.products) == countProducts(last.products);
-
-    const double j = median(json);
-    const double p = median(ours);
-    std::printf("%s catalogue: %d entries, %d products, %lld bytes, %d log lines\n",
-                stress ? "stress" : "typical", 3 * products, countProducts(last.products),
-                static_cast<long long>(bytes.size()), int(last.log.size()));
-    std::printf("QJsonDocument::fromJson      %9.3f ms\n", j * 1e3);
-    std::printf("parseORL                     %9.3f ms  (%.2f x fromJson)\n", p * 1e3, p / j);
-    std::printf("fromJson + parseORL          %9.3f ms  (%.2f x fromJson)\n", (j + p) * 1e3,
-                (j + p) / j);
-    std::printf("parseORL, entry by product   %9.3f ms  (one run)\n", naive.seconds * 1e3);
-    std::printf("log and map as entry by product: %s\n", same ? "identical" : "DIFFERENT");
-    std::printf("RESULT %.6f %.6f %.6f\n", p, j, j + p);
-    return same ? 0 : 1;
+    if (std::strcmp(mode, "parse") == 0) {
+        QElapsedTimer clock;
+        clock.start();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const double json = double(clock.nsecsElapsed()) / 1e9;
+        const Run run = parse(document, true);
+        std::printf("%lld entries, %d products, %d log lines; fromJson %.6f s, parseORL %.6f s\n"
+                    "TIME %.6f\n",
+                    static_cast<long long>(document.array().size()), countProducts(run.products),
+                    int(run.log.size()), json, run.seconds, json + run.seconds);
+        // Without tearing down: the icons live for the whole process in the launcher too.
+        std::fflush(stdout);
+        _exit(0);
+    }
+    if (std::strcmp(mode, "check") == 0) {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const Run once = parse(document, true);
+        const Run naive = parse(document, false);
+        // The registry's cap is logged once per process, so in the first parse only.
+        const auto withoutCap = [](QStringList log) {
+            log.removeIf(
+                [](const QString &line) { return line.startsWith("Asset registry full"); });
+            return log;
+        };
+        const bool same = withoutCap(naive.log) == withoutCap(once.log) &&
+                          naive.products.keys() == once.products.keys() &&
+                          countProducts(naive.products) == countProducts(once.products);
+        std::printf("%d products, %d log lines; log and map as entry by product: %s\n",
+                    countProducts(once.products), int(once.log.size()),
+                    same ? "identical" : "DIFFERENT");
+        return same ? 0 : 1;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode);
+    return 2;
 }

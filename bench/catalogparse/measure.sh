@@ -1,12 +1,28 @@
-# Sourced by bench/run: the catalogue parse against QJsonDocument::fromJson of the same bytes,
-# both timed inside one process (median of the runs), for the typical and the stress catalogue.
-# The peaks are of one run each: the whole parse, and fromJson alone of the same catalogue.
+# Sourced by bench/run: the one-time catalogue parse as a run does it, in a fresh process with no
+# icon registered yet: fromJson + parseORL (no tool runs) of 300, 3,000 and 30,000 entries
+# against QJsonDocument::fromJson of the same bytes in another fresh process, the two alternated
+# run by run. Each process times its own work (TIME line), so the process start-up is not in
+# the ratio. Then the growth from 3,000 to 30,000 entries, and a check that reading each entry's
+# start once gives the log and the map of the entry-by-product walk.
 catalogparse="$build/bench/catalogparse/bench_catalogparse"
-for size in typical stress; do
-  echo "== catalogue parse ($size) vs QJsonDocument::fromJson" >&2
-  out="$("$catalogparse" "$size")" || { echo "$out" >&2; exit 1; }
-  echo "$out" >&2
-  read -r parse json whole < <(sed -n 's/^RESULT //p' <<<"$out")
-  row "catalogue parse, $size (fromJson + parseORL, no tool runs) vs fromJson" "$whole" "$json" "≤ 10" \
-    "$(peak_kib "$catalogparse" "$size" 1)" "$(peak_kib "$catalogparse" "$size" 1 fromjson)"
+for products in 100 1000 10000; do
+  [ -f "$data/catalogue-$products.json" ] ||
+    "$catalogparse" write "$products" "$data/catalogue-$products.json"
 done
+for products in 100 1000; do
+  "$catalogparse" check "$data/catalogue-$products.json" >&2 || exit 1
+done
+declare -A catalogparse_ours
+declare -A catalogparse_entries=([100]=300 [1000]=3,000 [10000]=30,000)
+for products in 100 1000 10000; do
+  entries=${catalogparse_entries[$products]}
+  goal="reference only"
+  [ "$products" = 1000 ] && goal="≤ 3"
+  INNER=1 FIGURE_RUNS=$([ "$products" = 10000 ] && echo 3 || echo "$runs") figure \
+    "one-time catalogue parse, $entries entries, fresh process (fromJson + parseORL) vs fromJson" \
+    "$goal" -- "$catalogparse" parse "$data/catalogue-$products.json" -- \
+    "$catalogparse" fromjson "$data/catalogue-$products.json"
+  catalogparse_ours[$products]=$figure_ours_s
+done
+growth_row "one-time catalogue parse, 30,000 vs 3,000 entries" "${catalogparse_ours[10000]}" \
+  "${catalogparse_ours[1000]}" "≤ 12"

@@ -1,5 +1,6 @@
 # Sourced by bench/run. Start-up: process start to the window painted once, offscreen; the
-# launcher's own entry against a Qt Widgets program that shows an empty window. The other rows
+# launcher's own entry against a Qt Widgets program that shows an empty window. Then the first
+# catalogue request and the idle cost of the waiting window. The other rows
 # are for reference only and take the difference apart: a window with a line of text has to
 # load the font configuration, which the empty window never does; the "linked" programs are the
 # same two windows loading every library the launcher links, without using any. Each run is
@@ -18,4 +19,19 @@ startup_figure "empty Qt window with the launcher's libraries vs without" "refer
 startup_figure "Qt window with a line of text and the launcher's libraries vs empty Qt window" \
   "reference only" text_linked empty
 startup_figure "start-up vs Qt window with a line of text and the launcher's libraries" \
-  "reference only" launcher text_linked
+  "≤ 1.2" launcher text_linked
+
+# Process start to the first catalogue request (its connection arriving at a loopback listener
+# that stands in for the web site), against the same launcher until its window is painted.
+FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
+  "first catalogue request after start vs the window shown" "≤ 1.5" -- \
+  "$build/bench/startup/bench_first_request" -- "$build/bench/startup/bench_startup_launcher"
+
+# Idle: the launcher's window waiting for a catalogue that never comes, against the window with
+# a line of text built with the launcher's libraries, 10 s each after 3 s to settle.
+echo "== idle window" >&2
+read -r idle_ours idle_ref idle_ours_cpu idle_ref_cpu < <(
+  python3 "$root/bench/idle.py" --runs 2 -- "$build/bench/startup/bench_first_request" wait -- \
+    "$build/bench/startup/bench_startup_text_linked" stay | sed -n 's/^RESULT //p')
+idle_more=$(awk -v a="$idle_ours" -v b="$idle_ref" 'BEGIN {print a - b}')
+rows+=("| idle window over 10 s: wake-ups (CPU time) vs a window with a line of text | $idle_ours ($idle_ours_cpu s) | $idle_ref ($idle_ref_cpu s) | **$idle_more more** | ≤ 0 more | $(meets "$idle_more" "≤ 0") | — | — |")

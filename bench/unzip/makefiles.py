@@ -2,7 +2,10 @@
 (text that compresses well, random bytes that do not, half-and-half) in nested folders, about
 1 GiB in all. Deterministic, so every run measures the same archive.
 
-    python3 makefiles.py FOLDER [TOTAL_MIB]
+    python3 makefiles.py FOLDER [TOTAL_MIB] [mixed|small|large]
+
+"small" writes 20,000 files of 256 bytes to 8 KiB instead (TOTAL_MIB is ignored), "large" four
+files of a quarter of the total each.
 """
 
 import os
@@ -19,13 +22,19 @@ def main():
     text_block = " ".join(rng.choice(words) for _ in range(300000)).encode()
     random_block = rng.randbytes(16 * 1024 * 1024)
 
-    # Sizes: many small files, some medium, a few large ones; scaled to the total.
-    sizes = ([rng.randint(200, 64 * 1024) for _ in range(4000)]
-             + [rng.randint(64 * 1024, 1024 * 1024) for _ in range(900)]
-             + [rng.randint(4 * 1024 * 1024, 12 * 1024 * 1024) for _ in range(100)])
-    scale = total / sum(sizes)
-    sizes = [max(1, int(size * scale)) for size in sizes]
-    rng.shuffle(sizes)
+    kind_of_payload = sys.argv[3] if len(sys.argv) > 3 else "mixed"
+    if kind_of_payload == "small":
+        sizes = [rng.randint(256, 8 * 1024) for _ in range(20000)]
+    elif kind_of_payload == "large":
+        sizes = [total // 4] * 4
+    else:
+        # Sizes: many small files, some medium, a few large ones; scaled to the total.
+        sizes = ([rng.randint(200, 64 * 1024) for _ in range(4000)]
+                 + [rng.randint(64 * 1024, 1024 * 1024) for _ in range(900)]
+                 + [rng.randint(4 * 1024 * 1024, 12 * 1024 * 1024) for _ in range(100)])
+        scale = total / sum(sizes)
+        sizes = [max(1, int(size * scale)) for size in sizes]
+        rng.shuffle(sizes)
 
     for index, size in enumerate(sizes):
         path = os.path.join(folder, "Payload.pkg", "group%02d" % (index % 40),
