@@ -98,6 +98,11 @@ void TestHttpServer::clearRequests()
     m_worker->clearRequests();
 }
 
+void TestHttpServer::clearAnswers()
+{
+    m_worker->clearAnswers();
+}
+
 QString TestHttpServer::demoDepotFolder()
 {
     return QStringLiteral(ORLUMO_DEMO_DEPOT_DIR);

@@ -125,6 +125,8 @@ public:
     QList<Request> requests() const;
     int requestCount(const QByteArray &path) const;
     void clearRequests();
+    // Forgets the answers still queued for every path.
+    void clearAnswers();
 
     static QString demoDepotFolder();
     // Makes a self-signed certificate for 127.0.0.1 that nobody trusts, with the openssl tool,

@@ -204,6 +204,12 @@ void TestHttpServerWorker::clearRequests()
     m_requests.clear();
 }
 
+void TestHttpServerWorker::clearAnswers()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_answers.clear();
+}
+
 void TestHttpServerWorker::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -320,7 +326,8 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const Request &request)
     }
     if (answer.replaceBody)
         body = answer.otherBody;
-    if (!answer.omitLength && !answer.endless) {
+    // An endless body has no length unless the answer announces one (a body longer than said).
+    if (!answer.omitLength && (!answer.endless || answer.announcedLength >= 0)) {
         const qint64 announced = answer.announcedLength >= 0 ? answer.announcedLength : body.size();
         // Set before the extra headers, so that a test can replace it too.
         headers.prepend({"Content-Length", QByteArray::number(announced)});

@@ -29,6 +29,7 @@ public:
     void queueAnswers(const QByteArray &path, const QList<TestHttpServer::Answer> &answers);
     QList<TestHttpServer::Request> requests() const;
     void clearRequests();
+    void clearAnswers();
 
 private:
     void acceptConnections();
