@@ -47,8 +47,9 @@ bool parseDigest(const QByteArray &document, CatalogDigest &out, QString &error)
                     .arg(CatalogLimits::maxSignatureLength);
         return false;
     }
+    // The fraction is dropped, so the count must be at least 1 before it is: 0.5 would be 0.
     const double bytes = object.value(QLatin1String("bytes")).toDouble(-1);
-    if (!(bytes > 0 && bytes <= double(CatalogLimits::maxCatalogueSize))) {
+    if (!(bytes >= 1 && bytes <= double(CatalogLimits::maxCatalogueSize))) {
         error = QStringLiteral("its byte count is %1").arg(bytes);
         return false;
     }
@@ -58,16 +59,22 @@ bool parseDigest(const QByteArray &document, CatalogDigest &out, QString &error)
     return true;
 }
 
+bool checkCatalogSize(qint64 size, const CatalogDigest &digest, QString &error)
+{
+    if (size == digest.bytes)
+        return true;
+    error = QStringLiteral("downloads.json is %1 bytes but its digest says %2")
+                .arg(size)
+                .arg(digest.bytes);
+    return false;
+}
+
 bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest, QString &error,
                    std::string_view publicKeyPem)
 {
     error.clear();
-    if (catalogue.size() != digest.bytes) {
-        error = QStringLiteral("downloads.json is %1 bytes but its digest says %2")
-                    .arg(catalogue.size())
-                    .arg(digest.bytes);
+    if (!checkCatalogSize(catalogue.size(), digest, error))
         return false;
-    }
     const QString sha256 = QString::fromLatin1(Sha256::hexHash(catalogue));
     if (sha256 != digest.sha256) {
         error = QStringLiteral("downloads.json does not match its digest");

@@ -29,6 +29,9 @@ inline constexpr qint64 maxCatalogueSize = 134217728;
 // lower-case text; on success it is empty.
 [[nodiscard]] bool parseDigest(const QByteArray &document, CatalogDigest &out, QString &error);
 
+// The size check of verifyCatalog on its own, for a caller that knows the size before it reads.
+[[nodiscard]] bool checkCatalogSize(qint64 size, const CatalogDigest &digest, QString &error);
+
 // Checks a catalogue against its digest: the size first (so a wrong-sized file is never
 // hashed), then the SHA-256, the signature and last that it is a non-empty JSON array.
 [[nodiscard]] bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest,

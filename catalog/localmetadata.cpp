@@ -1,10 +1,10 @@
 #include "catalog/localmetadata.h"
 
 #include "catalog/catalogdigest.h"
+#include "support/regularfile.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 QString localMetadataFolder()
@@ -20,18 +20,24 @@ bool loadLocalMetadata(QByteArray &catalogue, std::string_view publicKeyPem)
     if (!dir.exists())
         return false;
 
-    QFile digestFile(dir.filePath(QStringLiteral("downloads.digest")));
-    QFile catalogueFile(dir.filePath(QStringLiteral("downloads.json")));
-    if (!digestFile.open(QIODevice::ReadOnly) || !catalogueFile.open(QIODevice::ReadOnly)) {
+    // Both files are opened without following links or blocking and must be regular files:
+    // a digest that is a link to a device or a named pipe is refused, not read for ever.
+    RegularFile digestFile;
+    RegularFile catalogueFile;
+    QString openError;
+    if (!digestFile.open(dir.filePath(QStringLiteral("downloads.digest")), openError) ||
+        !catalogueFile.open(dir.filePath(QStringLiteral("downloads.json")), openError)) {
         qDebug()
             << "Local metadata: the folder exists but downloads.json and downloads.digest could"
             << "not both be read - ignoring it," << folder;
         return false;
     }
-    const QByteArray digestDocument = digestFile.readAll();
-    const QByteArray catalogueBytes = catalogueFile.readAll();
+    QByteArray digestDocument;
+    if (!digestFile.readAtMost(CatalogLimits::maxDigestDocumentSize, digestDocument, openError)) {
+        qDebug() << "Local metadata: its downloads.digest is not usable -" << openError;
+        return false;
+    }
     digestFile.close();
-    catalogueFile.close();
 
     CatalogDigest digest;
     QString error;
@@ -39,6 +45,15 @@ bool loadLocalMetadata(QByteArray &catalogue, std::string_view publicKeyPem)
         qDebug() << "Local metadata: its downloads.digest is not usable -" << error;
         return false;
     }
+    // The size the digest vouches for is known before the catalogue is read, and no more
+    // than one byte past it is read even when the file grows meanwhile.
+    QByteArray catalogueBytes;
+    if (!checkCatalogSize(catalogueFile.size(), digest, error) ||
+        !catalogueFile.readAtMost(digest.bytes, catalogueBytes, error)) {
+        qDebug() << "Local metadata:" << error << "- ignoring it," << folder;
+        return false;
+    }
+    catalogueFile.close();
     if (!verifyCatalog(catalogueBytes, digest, error, publicKeyPem)) {
         qDebug() << "Local metadata:" << error << "- ignoring it," << folder;
         return false;

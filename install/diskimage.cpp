@@ -145,12 +145,18 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
 
 } // namespace
 
+bool diskutilImageSupportedOn(const QVersionNumber &systemVersion)
+{
+    // QVersionNumber orders "27.0" below "27.0.0"; the major number alone decides.
+    return systemVersion.majorVersion() >= 27;
+}
+
 bool diskutilImageSupported(const SystemEnvironment &environment)
 {
     static std::once_flag once;
     static bool supported = false;
     std::call_once(once, [&environment] {
-        supported = environment.systemVersion() >= QVersionNumber(27, 0, 0);
+        supported = diskutilImageSupportedOn(environment.systemVersion());
         LogLine() << "Disk images are mounted with " << (supported ? "diskutil image" : "hdiutil");
     });
     return supported;

@@ -188,11 +188,14 @@ private:
         return true;
     }
 
-    // Pass 2: every product's records. False when stopped.
+    // Pass 2: every product's records. False when stopped. An entry without title says so
+    // once, before any product's records, not once for every product.
     bool addRecords()
     {
         if (m_context.readEntryHeadsOnce)
             readHeads();
+        else
+            logMissingTitles();
         for (ProductLine &line : m_products) {
             for (Product &product : line.productList) {
                 if (stopped())
@@ -212,22 +215,33 @@ private:
         product.versions.insert(number, std::move(record));
     }
 
+    void logMissingTitles() const
+    {
+        for (const QJsonObject &entry : m_entries) {
+            const EntryHead head = readEntryHead(entry, m_context.lenient);
+            if (head.titleMissing)
+                logMissingTitle(head);
+        }
+    }
+
     bool addRecordsEntryByEntry(Product &product)
     {
         for (const QJsonObject &entry : m_entries) {
             if (stopped())
                 return false;
+            const EntryHead head = readEntryHead(entry, m_context.lenient);
+            if (head.rejected || head.key != product.baseKey)
+                continue;
             ProductRecord record;
-            if (parseProductRecord(entry, product.productKey, product.baseKey, record,
-                                   m_context.lenient))
+            if (parseRecordBody(entry, head, product.productKey, m_context.lenient, record))
                 store(product, std::move(record));
         }
         return true;
     }
 
-    // Only two kinds of entry do anything for a product: those whose key is its base key, and
-    // those without title, which log for every product. Walking just these, merged in entry
-    // order, gives the records and log lines of the entry-by-entry walk.
+    // Only the entries whose key is a product's base key give it records: each entry's head
+    // is read once and the entries are found by key, which gives the records and log lines
+    // of the entry-by-entry walk.
     void readHeads()
     {
         m_heads.reserve(m_entries.size());
@@ -235,7 +249,7 @@ private:
             m_heads.append(readEntryHead(m_entries[i], m_context.lenient));
             const EntryHead &head = m_heads.last();
             if (head.titleMissing)
-                m_untitled.append(i);
+                logMissingTitle(head);
             if (!head.rejected)
                 m_byKey[head.key].append(i);
         }
@@ -243,29 +257,13 @@ private:
 
     bool addRecordsFromHeads(Product &product)
     {
-        static const QVector<qsizetype> none;
         const auto found = m_byKey.constFind(product.baseKey);
-        const QVector<qsizetype> &matching = found == m_byKey.cend() ? none : found.value();
-        auto match = matching.cbegin();
-        auto untitled = m_untitled.cbegin();
-        while (match != matching.cend() || untitled != m_untitled.cend()) {
+        if (found == m_byKey.cend())
+            return !stopped();
+        for (const qsizetype i : found.value()) {
             if (stopped())
                 return false;
-            qsizetype i;
-            if (untitled == m_untitled.cend() ||
-                (match != matching.cend() && *match <= *untitled)) {
-                i = *match;
-                if (untitled != m_untitled.cend() && *untitled == i)
-                    ++untitled;
-                ++match;
-            } else {
-                i = *untitled++;
-            }
             const EntryHead &head = m_heads[i];
-            if (head.titleMissing)
-                logMissingTitle(head);
-            if (head.rejected || head.key != product.baseKey)
-                continue;
             ProductRecord record;
             if (parseRecordBody(m_entries[i], head, product.productKey, m_context.lenient, record))
                 store(product, std::move(record));
@@ -308,7 +306,6 @@ private:
     const CatalogParseContext &m_context;
     QSet<QString> m_keys;
     QVector<EntryHead> m_heads;
-    QVector<qsizetype> m_untitled;
     QHash<QString, QVector<qsizetype>> m_byKey;
 };
 
@@ -319,7 +316,13 @@ bool parseORL(const QJsonDocument &document, CatalogMap &parsedProducts,
 {
     const QJsonArray entries = document.array();
     if (entries.isEmpty()) {
-        qDebug() << "ProductsManager::parseORL failed, " << document;
+        // A prefix is enough to tell what came; a whole large answer would be one huge line.
+        constexpr qsizetype shown = 1024;
+        QByteArray text = document.toJson(QJsonDocument::Compact);
+        if (text.size() > shown)
+            text = text.left(shown) + "... (" + QByteArray::number(text.size()) + " bytes)";
+        qDebug().noquote() << "ProductsManager::parseORL failed, "
+                           << QStringLiteral("QJsonDocument(%1)").arg(QString::fromUtf8(text));
         error = unexpectedServerResponseText();
         return false;
     }

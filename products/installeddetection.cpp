@@ -77,7 +77,8 @@ bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> 
     const std::string output =
         runDetectionTool(environment, "/usr/bin/mdfind", {bundleIdQuery(bundleId)});
     for (const std::string &line : lines(output)) {
-        if (line.size() < 13 || !boost::algorithm::starts_with(line, "/Applications"))
+        // Inside the folder itself: "/ApplicationsX/..." is somewhere else.
+        if (line.size() < 13 || !boost::algorithm::starts_with(line, "/Applications/"))
             continue;
         LogLine() << "Product " << bundleId << " found at " << line
                   << ", searching for the version.";

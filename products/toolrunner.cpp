@@ -71,16 +71,25 @@ std::string runTool(const std::string &path, const std::vector<std::string> &arg
 
 std::string extractField(const std::string &text, const std::string &key, const std::string &sep)
 {
-    const size_t keyAt = text.find(key);
-    if (keyAt == std::string::npos)
-        return {};
-    const size_t sepAt = text.find(sep, keyAt);
-    if (sepAt == std::string::npos)
-        return {};
-    const size_t start = sepAt + sep.size();
-    const size_t end = std::min(text.find('\n', start), text.size());
-    std::string value = text.substr(start, end - start);
-    boost::algorithm::trim(value);
-    boost::algorithm::erase_all(value, "\"");
-    return value;
+    // The key must open a line (after blanks), with only blanks between it and the separator:
+    // a key found inside another line's value ("volume" in a package id) is not the key.
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        const size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        size_t at = text.find_first_not_of(" \t", lineStart);
+        if (at != std::string::npos && at < lineEnd && text.compare(at, key.size(), key) == 0) {
+            at = text.find_first_not_of(" \t", at + key.size());
+            if (at != std::string::npos && at < lineEnd && text.compare(at, sep.size(), sep) == 0) {
+                const size_t start = at + sep.size();
+                std::string value = text.substr(start, lineEnd - start);
+                boost::algorithm::trim(value);
+                boost::algorithm::erase_all(value, "\"");
+                return value;
+            }
+        }
+        if (lineEnd == text.size())
+            break;
+        lineStart = lineEnd + 1;
+    }
+    return {};
 }

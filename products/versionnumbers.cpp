@@ -63,12 +63,15 @@ qint64 versionNumber(const std::string &text)
         return 0;
     std::vector<std::string> parts;
     boost::algorithm::split(parts, text, boost::algorithm::is_any_of("."));
-    static constexpr std::uint64_t weights[] = {1000000000000ULL, 100000000ULL, 10000ULL, 1ULL};
-    // Unsigned arithmetic wraps where absurd parts would overflow a signed sum.
-    std::uint64_t sum = 0;
+    static constexpr qint64 weights[] = {1000000000000LL, 100000000LL, 10000LL, 1LL};
+    // A part beyond its field would spill into the one above ("1.99999" above "10.0"), so it
+    // counts as its field's largest value: the order of texts stays that of their parts, and
+    // the largest sum of all four fields still fits in 64 bits.
+    static constexpr qint64 fieldLimits[] = {9223371, 9999, 9999, 9999};
+    qint64 sum = 0;
     for (size_t i = 0; i < parts.size() && i < 4; ++i)
-        sum += std::uint64_t(readPart(parts[i])) * weights[i];
-    return qint64(sum);
+        sum += qBound(-fieldLimits[i], readPart(parts[i]), fieldLimits[i]) * weights[i];
+    return sum;
 }
 
 qint64 versionNumber(const QString &text)

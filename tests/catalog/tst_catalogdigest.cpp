@@ -108,6 +108,10 @@ private Q_SLOTS:
             << digestDocument(quoted(goodSha), sig, "-5") << "its byte count is -5" << 0ll;
         QTest::newRow("bytes negative fraction")
             << digestDocument(quoted(goodSha), sig, "-0.5") << "its byte count is -0.5" << 0ll;
+        // Positive, but nothing once the fraction is dropped.
+        QTest::newRow("bytes 0.5")
+            << digestDocument(quoted(goodSha), sig, "0.5") << "its byte count is 0.5" << 0ll;
+        QTest::newRow("bytes 1") << digestDocument(quoted(goodSha), sig, "1") << QString() << 1ll;
         QTest::newRow("bytes 12.9")
             << digestDocument(quoted(goodSha), sig, "12.9") << QString() << 12ll;
         QTest::newRow("bytes huge exponent")

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every file under folder with its bytes, to show that loading changes nothing on disk.
@@ -136,6 +138,70 @@ private Q_SLOTS:
         QCOMPARE(loaded, valid ? catalogue : QByteArray("stale"));
         QCOMPARE(TestUtil::logMessages().mid(mark), log);
         QCOMPARE(snapshot(QDir::homePath() + "/.local"), before);
+    }
+
+    // Files planted in the folder: links are not followed, pipes and devices are refused
+    // without blocking, and sizes are checked before anything is read.
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("logStart");
+        const QString unreadable = "Local metadata: the folder exists but downloads.json and "
+                                   "downloads.digest could not both be read";
+        QTest::newRow("digest is a named pipe") << "fifo digest" << unreadable;
+        QTest::newRow("digest links to /dev/zero") << "zero digest" << unreadable;
+        QTest::newRow("digest is a folder") << "folder digest" << unreadable;
+        QTest::newRow("catalogue links to a valid copy") << "linked catalogue" << unreadable;
+        QTest::newRow("digest of 100 MiB")
+            << "huge digest"
+            << "Local metadata: its downloads.digest is not usable - \"the digest document is "
+               "65537 bytes, above the 65536 allowed\"";
+        QTest::newRow("catalogue of 64 GiB")
+            << "huge catalogue"
+            << QString("Local metadata: \"downloads.json is 68719476736 bytes but its digest "
+                       "says %1\"")
+                   .arg(catalogue.size());
+    }
+
+    void plantedFiles()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, logStart);
+        const QDir folder(localMetadataFolder());
+        QVERIFY(QDir().mkpath(folder.path()));
+        const QString digestPath = folder.filePath("downloads.digest");
+        const QString cataloguePath = folder.filePath("downloads.json");
+        QVERIFY(TestUtil::writeFile(cataloguePath, catalogue));
+        QVERIFY(TestUtil::writeFile(digestPath, signer.digestFor(catalogue)));
+        const QString elsewhere = QDir::homePath() + "/elsewhere.json";
+        if (plant == "fifo digest") {
+            QFile::remove(digestPath);
+            QCOMPARE(mkfifo(QFile::encodeName(digestPath).constData(), 0600), 0);
+        } else if (plant == "zero digest") {
+            QFile::remove(digestPath);
+            QVERIFY(QFile::link("/dev/zero", digestPath));
+        } else if (plant == "folder digest") {
+            QFile::remove(digestPath);
+            QVERIFY(QDir().mkpath(digestPath));
+        } else if (plant == "linked catalogue") {
+            QVERIFY(QFile::rename(cataloguePath, elsewhere));
+            QVERIFY(QFile::link(elsewhere, cataloguePath));
+        } else if (plant == "huge digest") {
+            QFile file(digestPath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(100 << 20));
+        } else if (plant == "huge catalogue") {
+            QFile file(cataloguePath);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(qint64(64) << 30));
+        }
+
+        const qsizetype mark = TestUtil::logMessages().size();
+        QByteArray loaded = "stale";
+        QVERIFY(!loadLocalMetadata(loaded, signer.publicKeyPemString()));
+        QCOMPARE(loaded, QByteArray("stale"));
+        const QStringList log = TestUtil::logMessages().mid(mark);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().startsWith(logStart), qPrintable(log.first()));
+        QFile::remove(elsewhere);
     }
 };
 
