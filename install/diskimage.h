@@ -5,6 +5,8 @@
 
 #include "support/systemenvironment.h"
 
+#include <QVersionNumber>
+
 #include <string>
 
 // The tools run at environment's tool root within its attach and detach time limits.
@@ -12,6 +14,10 @@
 // True when images are handled with "diskutil image" (systems from 27.0.0 on). Decided once per
 // process, on first use, from the system version of that call's environment, with a log line.
 bool diskutilImageSupported(const SystemEnvironment &environment);
+
+// The rule behind it: the major number is 27 or more, however many parts the text had ("27.0"
+// and "27" count as 27.0.0).
+bool diskutilImageSupportedOn(const QVersionNumber &systemVersion);
 
 // Attaches imagePath inside mountFolder (no -mountroot/-mountPoint when empty). On success
 // mountFolder holds the mount point and installerPath the first ".pkg", ".app", ".aex" or

@@ -12,7 +12,7 @@ struct EntryHead
 {
     // The entry fails before its key is known (strict platform or title test, no line name).
     bool rejected = true;
-    // The title is empty: every record parse of the entry says so.
+    // The title is empty: the parse says so once for the entry.
     bool titleMissing = false;
     bool isSuite = false;
     bool hidden = false;

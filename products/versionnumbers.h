@@ -12,6 +12,8 @@
 
 // Weights 10^12, 10^8, 10^4 and 1 for the first four dot-separated parts; further parts do
 // not count. A part reads like a C integer: leading blanks, an optional sign, then digits.
+// A part beyond its field (above 9999 for the last three, 9223371 for the first, or below
+// their negatives) counts as the field's limit, so it never reaches into the next field.
 qint64 versionNumber(const std::string &text);
 qint64 versionNumber(const QString &text);
 qint64 versionNumber(const char *text);

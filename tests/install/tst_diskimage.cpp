@@ -105,6 +105,25 @@ private Q_SLOTS:
         image = folder + "/Orlumo Depot.dmg";
     }
 
+    // The tool is picked by the major number, whatever the number of parts.
+    void toolChoiceByMajorNumber_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("diskutil");
+        QTest::newRow("14.5") << "14.5" << false;
+        QTest::newRow("26.9.9") << "26.9.9" << false;
+        QTest::newRow("27") << "27" << true;
+        QTest::newRow("27.0") << "27.0" << true;
+        QTest::newRow("27.0.0") << "27.0.0" << true;
+        QTest::newRow("28.1") << "28.1" << true;
+    }
+    void toolChoiceByMajorNumber()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, diskutil);
+        QCOMPARE(diskutilImageSupportedOn(QVersionNumber::fromString(version)), diskutil);
+    }
+
     void init()
     {
         QDir(folder).removeRecursively();

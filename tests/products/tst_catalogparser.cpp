@@ -166,6 +166,12 @@ private Q_SLOTS:
                                 << "ProductsManager::parseORL failed,  QJsonDocument({\"a\":1})";
         QTest::newRow("empty array")
             << QByteArray("[]") << "ProductsManager::parseORL failed,  QJsonDocument([])";
+        // A large answer is logged as a bounded prefix with its size, not as one huge line.
+        const QByteArray large = "{\"a\":\"" + QByteArray(5 << 20, 'x') + "\"}";
+        QTest::newRow("5 MiB object")
+            << large
+            << "ProductsManager::parseORL failed,  QJsonDocument(" + QString(large.left(1024)) +
+                   "... (" + QString::number(large.size()) + " bytes))";
     }
     void notAProductArray()
     {
@@ -623,12 +629,12 @@ private Q_SLOTS:
         parser.detect = true;
         parser.environment = tools.environment();
         QJsonArray entries{suiteEntry("A", "L", "1.0"), suiteEntry("B", "L", "1.0"),
-                           without(recordEntry("", "L", "1.0"), {"title"})};
+                           without(suiteEntry("A", "L", "2.0"), {"upgrade_topic"})};
         MessageCapture capture;
-        // The untitled entry logs during every product's records; stop at the first.
+        // A's second entry logs during A's records; stop there.
         capture.setOnMessage([&parser](const QString &) { parser.stopped = true; });
         QVERIFY(parser.parse(entries));
-        QCOMPARE(capture.messages(), QStringList{"Missing title for product  \"\""});
+        QCOMPARE(capture.messages(), QStringList{"Missing upgrade_topic for product  \"A v.2.0\""});
         QCOMPARE(parser.products["L"].productList[0].versions.size(), 1);
         QVERIFY(parser.products["L"].productList[1].versions.isEmpty());
         QVERIFY(tools.calls().isEmpty());
@@ -699,8 +705,34 @@ private Q_SLOTS:
         QVERIFY(hoisted.parse(entries, lenient, true));
         QCOMPARE(capture.messages(), naiveLog);
         QCOMPARE(describe(hoisted.products), describe(naive.products));
-        QVERIFY(naiveLog.count("Missing title for product  \"\"") >= 5);
+        QCOMPARE(naiveLog.count("Missing title for product  \"\""), 2);
         QCOMPARE(hoisted.product("orlumo-id for MacOS").versions.size(), 2);
+    }
+
+    // An entry without title says so once, however many products the catalogue has.
+    void missingTitleOncePerEntry_data()
+    {
+        QTest::addColumn<bool>("lenient");
+        QTest::addColumn<bool>("headsOnce");
+        QTest::newRow("strict") << false << true;
+        QTest::newRow("lenient") << true << true;
+        QTest::newRow("strict, entry by entry") << false << false;
+        QTest::newRow("lenient, entry by entry") << true << false;
+    }
+    void missingTitleOncePerEntry()
+    {
+        QFETCH(bool, lenient);
+        QFETCH(bool, headsOnce);
+        QJsonArray entries;
+        for (int i = 0; i < 50; ++i)
+            entries.append(suiteEntry("P" + QString::number(i), "L", "1.0"));
+        for (int i = 0; i < 3; ++i)
+            entries.append(without(recordEntry("", "L", "1"), {"title"}));
+        Parser parser;
+        MessageCapture capture;
+        QVERIFY(parser.parse(entries, lenient, headsOnce));
+        QCOMPARE(parser.product("P49 L for MacOS").versions.size(), 1);
+        QCOMPARE(capture.messages().count("Missing title for product  \"\""), 3);
     }
 
     void badDocumentsDoNotCrash_data()

@@ -103,14 +103,34 @@ private Q_SLOTS:
                                            << "version"
                                            << ":"
                                            << "";
-        QTest::newRow("empty key at start") << "a: b\nc"
-                                            << ""
-                                            << ":"
-                                            << "b";
+        QTest::newRow("empty key: a line that opens with the separator") << "a: b\n: c"
+                                                                         << ""
+                                                                         << ":"
+                                                                         << "c";
         QTest::newRow("separator on a later line") << "version\nx: 9\n"
                                                    << "version"
                                                    << ":"
-                                                   << "9";
+                                                   << "";
+        // The key opens its line; inside a value it is not the key.
+        QTest::newRow("key inside the package id")
+            << "package-id: com.orlumo.volumetool\nversion: 1\nvolume: /Volumes/Data\n"
+            << "volume"
+            << ":"
+            << "/Volumes/Data";
+        QTest::newRow("key inside a value, no line of its own")
+            << "package-id: com.orlumo.location\nversion: 1\n"
+            << "location"
+            << ":"
+            << "";
+        QTest::newRow("longer key on its line") << "volume-name: x\nvolume: /\n"
+                                                << "volume"
+                                                << ":"
+                                                << "/";
+        QTest::newRow("indented, blanks before the separator")
+            << "  kMDItemVersion      = \"2.1\"\n"
+            << "kMDItemVersion"
+            << "="
+            << "2.1";
         QTest::newRow("inner quotes removed") << "k: \"a\"b\"  \n"
                                               << "k"
                                               << ":"
@@ -310,7 +330,8 @@ private Q_SLOTS:
         FakeTools tools;
         tools.answer(mdfind, {"kMDItemCFBundleIdentifier=='com.orlumo.app'"},
                      "/Applications/Orlumo App.app\n/Users/me/Orlumo App.app\n"
-                     "/Applications/Old/Orlumo App.app\n/Applications/Copy.app\n/Applicat\n");
+                     "/Applications/Old/Orlumo App.app\n/Applications/Copy.app\n/Applicat\n"
+                     "/ApplicationsX/Orlumo App.app\n/Applications\n");
         tools.answer(mdls, {"/Applications/Orlumo App.app"}, mdlsOutput("2.1"));
         tools.answer(mdls, {"/Applications/Old/Orlumo App.app"}, mdlsOutput("2.3"));
         tools.answer(mdls, {"/Applications/Copy.app"}, mdlsOutput("2.1.0"));

@@ -55,11 +55,57 @@ private Q_SLOTS:
         QCOMPARE(::versionNumber(text.toStdString()), number);
     }
 
-    void absurdPartsDoNotCrash()
+    // Parts beyond their field stop at its limit instead of spilling into the next one.
+    void partsBeyondTheirField_data()
     {
-        // Signed overflow would be undefined; the sum wraps instead and stays a number.
-        (void)::versionNumber(std::string(5000, '9') + ".99999999999999999999.-9");
-        QCOMPARE(::versionNumber("0.0.0.99999"), Q_INT64_C(99999));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("0.0.0.99999") << "0.0.0.99999" << Q_INT64_C(9999);
+        QTest::newRow("1.99999") << "1.99999" << Q_INT64_C(1999900000000);
+        QTest::newRow("2.1.20000") << "2.1.20000" << Q_INT64_C(2000199990000);
+        QTest::newRow("0.-20000") << "0.-20000" << Q_INT64_C(-999900000000);
+        QTest::newRow("5000 nines")
+            << QString(5000, '9') + ".99999999999999999999.-9"
+            << Q_INT64_C(9223371000000000000) + Q_INT64_C(999900000000) - 90000;
+        QTest::newRow("largest of all")
+            << "99999999.99999.99999.99999" << Q_INT64_C(9223371999999999999);
+        QTest::newRow("smallest of all")
+            << "-99999999.-99999.-99999.-99999" << -Q_INT64_C(9223371999999999999);
+    }
+    void partsBeyondTheirField()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        QCOMPARE(::versionNumber(text), number);
+    }
+
+    // Each pair in the order of its parts: older first.
+    void orderFollowsTheParts_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("1.99999 < 10.0") << "1.99999"
+                                        << "10.0";
+        QTest::newRow("2.1.20000 < 2.2.5") << "2.1.20000"
+                                           << "2.2.5";
+        QTest::newRow("1.2.3.99999 < 1.2.4") << "1.2.3.99999"
+                                             << "1.2.4";
+        QTest::newRow("1.9998 < 1.10000") << "1.9998"
+                                          << "1.10000";
+        QTest::newRow("huge major > 9.0") << "9.0" << QString(30, '9') + ".0";
+        QTest::newRow("negative huge major < 0") << "-" + QString(30, '9') << "0";
+        QTest::newRow("in range kept: 2.9999 < 3.0") << "2.9999"
+                                                     << "3.0";
+        QTest::newRow("in range kept: 3.-1 < 3.0") << "3.-1"
+                                                   << "3.0";
+    }
+    void orderFollowsTheParts()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        QVERIFY2(::versionNumber(older) < ::versionNumber(newer),
+                 qPrintable(QString::number(::versionNumber(older)) + " vs " +
+                            QString::number(::versionNumber(newer))));
     }
 
     void nearestVersionNumber_data()
