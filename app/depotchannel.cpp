@@ -27,18 +27,23 @@ void setStatus(QWidget *window, const QString &text)
         label->setText(text);
 }
 
-// Reads until the first "}" (the answer is one small JSON object), a disconnect, or the window
-// going away. What follows the first "}" is not part of the answer.
+// Reads until the first "}" (the answer is one small JSON object), a disconnect, the window
+// going away, maxAnswerBytes or answerDeadlineMs. What follows the first "}" is not part of
+// the answer; an answer cut by the size or the time has none and reads as an older Depot's.
 QByteArray collectAnswer(QLocalSocket &socket, QWidget *window)
 {
     QByteArray buffer;
-    while (window->isVisible()) {
+    QElapsedTimer waited;
+    waited.start();
+    const auto readSome = [&] { buffer += socket.read(maxAnswerBytes - buffer.size()); };
+    while (window->isVisible() && buffer.size() < maxAnswerBytes &&
+           waited.elapsed() < answerDeadlineMs) {
         if (socket.waitForReadyRead(answerPollMs))
-            buffer += socket.readAll();
+            readSome();
         if (buffer.contains('}'))
             break;
         if (socket.state() != QLocalSocket::ConnectedState) {
-            buffer += socket.readAll();
+            readSome();
             break;
         }
         QCoreApplication::processEvents();

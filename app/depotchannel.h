@@ -22,6 +22,10 @@ inline constexpr int exitAfterQuittingMs = 30000;
 inline constexpr int exitAfterTryAgainMs = 5000;
 inline constexpr int probeConnectTimeoutMs = 1000;
 inline constexpr int exitPollMs = 100;
+// The answer is one small JSON object: past this size or this wait it is taken as the answer
+// of an older Depot app, which does not know the request.
+inline constexpr qsizetype maxAnswerBytes = 4096;
+inline constexpr int answerDeadlineMs = 5000;
 
 // Who serves the channel: the system's answer by default; tests hand in other peers.
 using SocketPeerReader =

@@ -259,6 +259,15 @@ private Q_SLOTS:
         QTest::newRow("closed without answer, app already gone")
             << QStringList{"--leave-connection", "1500"} << QMessageBox::NoButton << true
             << QStringList{asking, older + "\"\""};
+        // A peer that holds the connection without a word, or talks without end, is given
+        // answerDeadlineMs or maxAnswerBytes, then taken for an older Depot.
+        QTest::newRow("silent peer")
+            << QStringList{} << QMessageBox::NoButton << false
+            << QStringList{asking, older + "\"\"", tryAgainLine, cancelledLine};
+        QTest::newRow("endless answer without a brace")
+            << QStringList{"--flood"} << QMessageBox::NoButton << false
+            << QStringList{asking, older + "\"" + QString(DepotChannel::maxAnswerBytes, 'x') + "\"",
+                           tryAgainLine, cancelledLine};
     }
 
     void treatsOtherAnswersAsOlderDepot()

@@ -1,9 +1,10 @@
 // Listens on the Depot app's command channel and answers the launcher's quit request as the
 // command line says, so tests meet a real process with a real pid.
 //
-//   fakedepotapp [--answer TEXT] [--close] [--exit-after MS] [--leave-connection MS]
+//   fakedepotapp [--answer TEXT] [--close] [--flood] [--exit-after MS] [--leave-connection MS]
 //
-// Without --answer and --close it never answers and keeps the connection. Once listening it
+// Without --answer and --close it never answers and keeps the connection. --flood answers
+// with "x" bytes without end, as fast as the launcher takes them. Once listening it
 // prints "listening <pid>"; when a request is complete (up to its first "}") it prints
 // "request: <bytes>". --exit-after counts from the request. --leave-connection exits at once
 // after the request while a forked child keeps the connection open for MS, then closes it:
@@ -28,6 +29,7 @@ struct Behaviour
     QByteArray answer;
     bool hasAnswer = false;
     bool close = false;
+    bool flood = false;
     int exitAfterMs = -1;
     int leaveConnectionMs = -1;
 };
@@ -38,6 +40,10 @@ bool parseArguments(const QStringList &arguments, Behaviour &behaviour)
         const QString &option = arguments.at(i);
         if (option == "--close") {
             behaviour.close = true;
+            continue;
+        }
+        if (option == "--flood") {
+            behaviour.flood = true;
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -76,8 +82,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     Behaviour behaviour;
     if (!parseArguments(application.arguments(), behaviour)) {
-        std::fprintf(stderr, "usage: fakedepotapp [--answer TEXT] [--close] [--exit-after MS] "
-                             "[--leave-connection MS]\n");
+        std::fprintf(stderr, "usage: fakedepotapp [--answer TEXT] [--close] [--flood] "
+                             "[--exit-after MS] [--leave-connection MS]\n");
         return 2;
     }
 
@@ -115,6 +121,14 @@ int main(int argc, char *argv[])
                 if (behaviour.hasAnswer) {
                     client->write(behaviour.answer);
                     client->flush();
+                }
+                if (behaviour.flood) {
+                    const QByteArray chunk(65536, 'x');
+                    QObject::connect(client, &QLocalSocket::bytesWritten, client, [client, chunk] {
+                        if (client->bytesToWrite() < chunk.size())
+                            client->write(chunk);
+                    });
+                    client->write(chunk);
                 }
                 if (behaviour.leaveConnectionMs >= 0) {
                     if (fork() == 0)
