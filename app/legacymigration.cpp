@@ -72,8 +72,18 @@ void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
         Qt::DirectConnection);
     QObject::connect(
         job, &ProductInstaller::finished, job, [onRemoved] { onRemoved(); }, Qt::DirectConnection);
-    // The user cancelled a removal: the migration ends there, and so does the job.
-    QObject::connect(job, &ProductInstaller::installationCancelled, job, &QObject::deleteLater);
+    // The user cancelled a removal: the migration ends there, and the run goes on to the Depot
+    // app as after the last removal.
+    QObject::connect(
+        job, &ProductInstaller::installationCancelled, job,
+        [job, &queue, whenDone] {
+            qDebug() << "The user cancelled removing Wrenfold, " << queue.size()
+                     << " packages are left installed";
+            queue.clear();
+            job->deleteLater();
+            whenDone();
+        },
+        Qt::DirectConnection);
 
     queue.append(legacyPackageIds());
     requestNext();

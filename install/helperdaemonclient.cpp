@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,6 +31,38 @@ QNetworkRequest daemonRequest(const QUrl &url)
     QNetworkRequest request(url);
     request.setTransferTimeout(requestTimeoutMs);
     return request;
+}
+
+QString strictlyEncoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// Stops a reply whose body grows past the cap, announced or not; the reply then ends with
+// "tooLong" set.
+QNetworkReply *capped(QNetworkReply *reply)
+{
+    const auto check = [reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (reply->bytesAvailable() > HelperDaemonClient::maxAnswerBytes ||
+            announced > HelperDaemonClient::maxAnswerBytes) {
+            reply->setProperty("tooLong", true);
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+    return reply;
+}
+
+// A task identifier as daemons make them: letters, digits, "-", "_" and ".", at most 128; a
+// line end after it is not part of it.
+bool looksLikeTaskId(QString &text)
+{
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_.-]{1,128}\\z"));
+    return pattern.match(text).hasMatch();
 }
 
 } // namespace
@@ -103,6 +136,7 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
                                                 const QString &productInfoPath)
 {
     m_operationIsInstall = false;
+    m_taskClock.start();
     qDebug() << "Uninstalling " << productId;
     if (!daemonIsGenuine()) {
         qDebug() << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
@@ -113,64 +147,88 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
         return;
     }
 
-    const auto strict = [](const QString &value) {
-        return QString::fromLatin1(QUrl::toPercentEncoding(value));
-    };
     const QString query =
         QStringLiteral("/uninstall?productid=%1&username=%2&homefolder=%3&sessionid=%4"
                        "&installertype=%5&keypathcode=%6&productinfopath=%7")
-            .arg(productId, helperDaemonQueryValue(qEnvironmentVariable("USER")),
+            .arg(strictlyEncoded(productId), helperDaemonQueryValue(qEnvironmentVariable("USER")),
                  helperDaemonQueryValue(qEnvironmentVariable("HOME")), QStringLiteral("0"),
-                 strict(installerType), strict(keyPathCode), strict(productInfoPath));
+                 strictlyEncoded(installerType), strictlyEncoded(keyPathCode),
+                 strictlyEncoded(productInfoPath));
 
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, [this, manager](QNetworkReply *reply) {
         manager->deleteLater();
         onUninstallReply(reply);
     });
-    manager->get(daemonRequest(daemonUrl(query)));
+    capped(manager->get(daemonRequest(daemonUrl(query))));
+}
+
+// The body of a reply that ended well and within the cap. Otherwise the failure is logged and
+// the task ends with the support link.
+bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, QString &body)
+{
+    if (reply->property("tooLong").toBool()) {
+        qDebug() << "The helper daemon's answer to" << request << "is longer than" << maxAnswerBytes
+                 << "bytes";
+        Q_EMIT installerFinished(false, unexpectedErrorText());
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        const bool uninstall = qstrcmp(request, "uninstall") == 0;
+        qDebug() << (uninstall ? "uninstall request failed " : "check_status request failed ")
+                 << reply->errorString();
+        if (daemonLooksAbsent(reply->error()))
+            qDebug() << (uninstall ? "launchUninstallerProxy, Most likely daemon helper is not "
+                                     "running, trying to restart"
+                                   : "checkTaskStatus, Most likely daemon helper is not running, "
+                                     "try to restart");
+        Q_EMIT installerFinished(false, unexpectedErrorText());
+        return false;
+    }
+    body = QString::fromUtf8(reply->read(maxAnswerBytes));
+    return true;
 }
 
 void HelperDaemonClient::onUninstallReply(QNetworkReply *reply)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "uninstall request failed " << reply->errorString();
-        if (daemonLooksAbsent(reply->error()))
-            qDebug() << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
-                        "to restart";
+    QString taskId;
+    if (!readAnswer(reply, "uninstall", taskId))
+        return;
+    if (!looksLikeTaskId(taskId)) {
+        qDebug() << "The helper daemon's task id is not usable, " << taskId.left(64);
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return;
     }
-    m_taskUuid = QString::fromUtf8(reply->readAll());
+    m_taskUuid = taskId;
     m_startedPending = true;
     pollLater();
 }
 
 void HelperDaemonClient::pollLater()
 {
+    if (m_taskClock.elapsed() + pollIntervalMs > m_taskDeadlineMs) {
+        qDebug() << "task deadline passed " << m_taskLabel << ", after " << m_taskClock.elapsed()
+                 << " ms";
+        failTask(QStringLiteral("timeout"));
+        return;
+    }
     QTimer::singleShot(pollIntervalMs, Qt::PreciseTimer, this,
                        &HelperDaemonClient::checkTaskStatus);
 }
 
 void HelperDaemonClient::checkTaskStatus()
 {
-    QNetworkReply *reply = m_statusNetworkManager->get(
-        daemonRequest(daemonUrl(QStringLiteral("/check_status?uuid=%1").arg(m_taskUuid))));
+    QNetworkReply *reply = capped(m_statusNetworkManager->get(daemonRequest(
+        daemonUrl(QStringLiteral("/check_status?uuid=%1").arg(strictlyEncoded(m_taskUuid))))));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onStatusReply(reply); });
 }
 
 void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "check_status request failed " << reply->errorString();
-        if (daemonLooksAbsent(reply->error()))
-            qDebug() << "checkTaskStatus, Most likely daemon helper is not running, try to restart";
-        Q_EMIT installerFinished(false, unexpectedErrorText());
+    QString status;
+    if (!readAnswer(reply, "check_status", status))
         return;
-    }
-
-    const QString status = QString::fromUtf8(reply->readAll());
     if (status == QLatin1String("UUID is invalid")) {
         qDebug() << "Unexpected return value from the daemon, " << status << ", " << m_taskUuid;
         Q_EMIT installerFinished(false, QStringLiteral("Unexpected error, %1").arg(status));
@@ -193,10 +251,15 @@ void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
         qDebug() << "task cancelled by the user " << m_taskLabel;
         Q_EMIT installationCancelled();
     } else {
-        const char *kind = m_operationIsInstall ? "Installation" : "Uninstallation";
-        qDebug() << kind << " failed, " << status << ", " << m_taskUuid;
-        // One pass, so a reason that itself holds "%1" or "%2" stays as the daemon sent it.
-        Q_EMIT installerFinished(
-            false, QStringLiteral("%2 failed.<br>%1").arg(status, QString::fromLatin1(kind)));
+        failTask(status);
     }
+}
+
+void HelperDaemonClient::failTask(const QString &status)
+{
+    const char *kind = m_operationIsInstall ? "Installation" : "Uninstallation";
+    qDebug() << kind << " failed, " << status << ", " << m_taskUuid;
+    // One pass, so a reason that itself holds "%1" or "%2" stays as the daemon sent it.
+    Q_EMIT installerFinished(
+        false, QStringLiteral("%2 failed.<br>%1").arg(status, QString::fromLatin1(kind)));
 }

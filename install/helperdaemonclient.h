@@ -1,8 +1,11 @@
 // The client of the maker's helper daemon, a privileged service on the loopback interface that
 // carries out removal tasks for the user. One task at a time: the uninstall request returns a
-// task identifier, which is then polled every 500 ms until the daemon reports an end.
+// task identifier, which is then polled every 500 ms until the daemon reports an end or the
+// task's deadline passes. Whatever answers on the port is not trusted to be brief: answers
+// are capped, and an identifier must look like one before it is sent back.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -21,6 +24,11 @@ class HelperDaemonClient : public QObject
 {
     Q_OBJECT
 public:
+    // A longer answer body is a failed request.
+    static constexpr qint64 maxAnswerBytes = 4096;
+    // A removal may wait at the administrator prompt, but not for ever.
+    static constexpr int defaultTaskDeadlineMs = 15 * 60 * 1000;
+
     // taskLabel names the task in the log (the installer's address, or a brand name).
     explicit HelperDaemonClient(const QString &taskLabel, QObject *parent = nullptr,
                                 const QString &baseUrl = QString::fromLatin1(helperDaemonUrl));
@@ -38,6 +46,8 @@ public:
     // request the process listening on the daemon's loopback port must run as it, or every
     // request fails as if the daemon were not running.
     void setDaemonUserId(qint64 userId) { m_daemonUserId = userId; }
+    // From the uninstall request on; a task still polled after it fails as a daemon time-out.
+    void setTaskDeadline(int milliseconds) { m_taskDeadlineMs = milliseconds; }
 
 public Q_SLOTS:
     // Sends one status request for the current task.
@@ -58,6 +68,8 @@ private:
     QUrl daemonUrl(const QString &pathAndQuery) const;
     // True when whoever listens on the daemon's port runs as m_daemonUserId; asked once.
     bool daemonIsGenuine();
+    [[nodiscard]] bool readAnswer(QNetworkReply *reply, const char *request, QString &body);
+    void failTask(const QString &status);
 
     QString m_taskLabel;
     QString m_baseUrl;
@@ -66,5 +78,7 @@ private:
     bool m_operationIsInstall = false;
     qint64 m_daemonUserId;
     std::optional<bool> m_daemonGenuine;
+    int m_taskDeadlineMs = defaultTaskDeadlineMs;
+    QElapsedTimer m_taskClock;
     QNetworkAccessManager *m_statusNetworkManager = nullptr;
 };

@@ -106,20 +106,26 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 19);
     }
 
-    void cancelledRemovalStopsTheMigration()
+    // A removal the user cancelled ends the migration: no further package is asked for, and
+    // the run goes on (to the Depot app) exactly once.
+    void cancelledRemovalEndsTheMigration()
     {
         ScriptedDaemon daemon("t2", {"cancelled"});
         QStringList queue;
         int done = 0;
+        const int before = TestUtil::logMessages().size();
         migrateLegacyPackages(
             queue, [&] { ++done; }, daemon.baseUrl());
-        QTRY_COMPARE(daemon.statusTimes.size(), 1);
+        QTRY_COMPARE(done, 1);
         QTest::qWait(1200);
-        QCOMPARE(done, 0);
+        QCOMPARE(done, 1);
+        QCOMPARE(daemon.statusTimes.size(), 1);
         QCOMPARE(std::count_if(daemon.targets.cbegin(), daemon.targets.cend(),
                                [](const QByteArray &t) { return t.startsWith("/uninstall"); }),
                  1);
-        QCOMPARE(queue.size(), 8);
+        QVERIFY(queue.isEmpty());
+        QVERIFY(TestUtil::logMessages().mid(before).contains(
+            "The user cancelled removing Wrenfold,  8  packages are left installed"));
     }
 };
 

@@ -23,12 +23,14 @@ struct Outcome
 
 // Runs one uninstall task against the daemon at baseUrl until it ends (or 10 s pass).
 Outcome runTask(const QString &baseUrl, const QString &productId = "com.wrenfold.pkg.Quieter",
-                std::optional<qint64> daemonUserId = std::nullopt)
+                std::optional<qint64> daemonUserId = std::nullopt,
+                int taskDeadlineMs = HelperDaemonClient::defaultTaskDeadlineMs)
 {
     Outcome outcome;
     HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, baseUrl);
     if (daemonUserId)
         client.setDaemonUserId(*daemonUserId);
+    client.setTaskDeadline(taskDeadlineMs);
     QObject::connect(&client, &HelperDaemonClient::installerStarted, [&] { ++outcome.started; });
     QObject::connect(&client, &HelperDaemonClient::installationCancelled,
                      [&] { ++outcome.cancelled; });
@@ -161,12 +163,81 @@ private Q_SLOTS:
         QCOMPARE(logSince(before).value(1), logLine);
     }
 
-    void identifierKeepsItsTrailingLineFeed()
+    // A line end after the identifier is not part of it.
+    void identifierWithoutItsLineEnd()
     {
-        ScriptedDaemon daemon("7d2e\n", {"Success"});
+        ScriptedDaemon daemon("7d2e-41\r\n", {"Success"});
         const Outcome outcome = runTask(daemon.baseUrl());
         QCOMPARE(outcome.finished.value(0).first, true);
-        QCOMPARE(daemon.targets.value(1), QByteArray("/check_status?uuid=7d2e%0A"));
+        QCOMPARE(daemon.targets.value(1), QByteArray("/check_status?uuid=7d2e-41"));
+    }
+
+    // Whatever answers on the port: an identifier that does not look like one is not sent
+    // back, and an answer past the cap (announced or not) ends the task, without reading it.
+    void untrustedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("taskId");
+        QTest::addColumn<qint64>("streamed");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<QList<QByteArray>>("statuses");
+        QTest::addColumn<QString>("logLine");
+        const QString unusable = "The helper daemon's task id is not usable,  ";
+        QTest::newRow("empty task id") << QByteArray() << qint64(0) << true
+                                       << QList<QByteArray>{"Success"} << unusable + "\"\"";
+        QTest::newRow("task id with a query")
+            << QByteArray("x&uuid=other") << qint64(0) << true << QList<QByteArray>{"Success"}
+            << unusable + "\"x&uuid=other\"";
+        QTest::newRow("task id with a line feed inside")
+            << QByteArray("a\nHost: b") << qint64(0) << true << QList<QByteArray>{"Success"}
+            << unusable + "\"a\\nHost: b\"";
+        QTest::newRow("task id of 129 characters")
+            << QByteArray(129, 'a') << qint64(0) << true << QList<QByteArray>{"Success"}
+            << unusable + "\"" + QString(64, 'a') + "\"";
+        QTest::newRow("300 MiB task id, announced")
+            << QByteArray() << qint64(300) * 1024 * 1024 << true << QList<QByteArray>{"Success"}
+            << "The helper daemon's answer to uninstall is longer than 4096 bytes";
+        QTest::newRow("300 MiB task id, no length")
+            << QByteArray() << qint64(300) * 1024 * 1024 << false << QList<QByteArray>{"Success"}
+            << "The helper daemon's answer to uninstall is longer than 4096 bytes";
+        QTest::newRow("status past the cap")
+            << QByteArray("tid") << qint64(0) << true
+            << QList<QByteArray>{"Pending", QByteArray(5000, 'S')}
+            << "The helper daemon's answer to check_status is longer than 4096 bytes";
+    }
+
+    void untrustedAnswers()
+    {
+        QFETCH(QByteArray, taskId);
+        QFETCH(qint64, streamed);
+        QFETCH(bool, announced);
+        QFETCH(QList<QByteArray>, statuses);
+        QFETCH(QString, logLine);
+        ScriptedDaemon daemon(taskId, statuses);
+        daemon.streamedTaskIdBytes = streamed;
+        daemon.announceStreamedLength = announced;
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished,
+                 (QList<QPair<bool, QString>>{{false, "Unexpected error.<br>" + supportLink()}}));
+        QCOMPARE(logSince(before).value(1), logLine);
+        for (const QByteArray &target : std::as_const(daemon.targets))
+            QVERIFY(target.startsWith("/uninstall?") || target == "/check_status?uuid=tid");
+    }
+
+    // A task that stays Pending ends at its deadline as a daemon time-out would.
+    void endlessPendingEndsAtTheDeadline()
+    {
+        ScriptedDaemon daemon("tid", {"Pending"});
+        const int before = logSince(0).size();
+        const Outcome outcome =
+            runTask(daemon.baseUrl(), "com.wrenfold.pkg.Quieter", std::nullopt, 2000);
+        QCOMPARE(outcome.finished,
+                 (QList<QPair<bool, QString>>{{false, "Uninstallation failed.<br>timeout"}}));
+        const QStringList lines = logSince(before);
+        QVERIFY2(lines.value(1).startsWith("task deadline passed  \"Wrenfold\" , after  "),
+                 qPrintable(lines.value(1)));
+        QCOMPARE(lines.value(2), "Uninstallation  failed,  \"timeout\" ,  \"tid\"");
+        QVERIFY(daemon.statusTimes.size() >= 2 && daemon.statusTimes.size() <= 4);
     }
 
     void daemonNotListening()
@@ -245,8 +316,12 @@ private Q_SLOTS:
     {
         ScriptedDaemon daemon("tid", {"Success"});
         HelperDaemonClient client(QStringLiteral("Wrenfold"), nullptr, daemon.baseUrl());
-        client.launchUninstallerProxy("com.x", "pkg type", "Contents/a&b", "~/-._%");
+        client.launchUninstallerProxy("com.x&sessionid=9/a b", "pkg type", "Contents/a&b",
+                                      "~/-._%");
         QTRY_COMPARE(daemon.targets.size(), 1);
+        QVERIFY2(daemon.targets.value(0).startsWith(
+                     "/uninstall?productid=com.x%26sessionid%3D9%2Fa%20b&username="),
+                 daemon.targets.value(0).constData());
         QVERIFY2(daemon.targets.value(0).endsWith(
                      "&installertype=pkg%20type&keypathcode=Contents%2Fa%26b"
                      "&productinfopath=~%2F-._%25"),

@@ -39,6 +39,10 @@ void ScriptedDaemon::serve(QTcpSocket *socket)
         request->clear();
         targets.append(target);
         QByteArray body;
+        if (target.startsWith("/uninstall") && streamedTaskIdBytes > 0) {
+            stream(socket);
+            return;
+        }
         if (target.startsWith("/uninstall")) {
             body = m_taskId;
         } else {
@@ -54,4 +58,25 @@ void ScriptedDaemon::serve(QTcpSocket *socket)
                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();
     });
+}
+
+void ScriptedDaemon::stream(QTcpSocket *socket)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+    if (announceStreamedLength)
+        head += "Content-Length: " + QByteArray::number(streamedTaskIdBytes) + "\r\n";
+    socket->write(head + "\r\n");
+    auto left = std::make_shared<qint64>(streamedTaskIdBytes);
+    const auto more = [socket, left] {
+        static const QByteArray chunk(65536, 'a');
+        while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+            const qint64 n = qMin<qint64>(*left, chunk.size());
+            socket->write(chunk.constData(), n);
+            *left -= n;
+        }
+        if (*left == 0)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }

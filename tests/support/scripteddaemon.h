@@ -29,9 +29,15 @@ public:
     QList<qint64> statusTimes;
     // Status requests are answered by closing the connection.
     bool hangUpOnStatus = false;
+    // When above 0, /uninstall is answered with this many bytes of "a", written as the client
+    // takes them (so a large answer costs the daemon nothing), with or without a
+    // Content-Length.
+    qint64 streamedTaskIdBytes = 0;
+    bool announceStreamedLength = true;
 
 private:
     void serve(QTcpSocket *socket);
+    void stream(QTcpSocket *socket);
 
     QTcpServer m_server;
     QByteArray m_taskId;
