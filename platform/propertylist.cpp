@@ -25,20 +25,40 @@ constexpr qint64 referenceDateOffset = 978307200;
 constexpr int maxNesting = 256;
 
 // The nesting of an XML property list's arrays and dictionaries, counted from its tags; an
-// upper bound, which is all the guard needs.
+// upper bound, which is all the guard needs. Comments, CDATA sections and processing
+// instructions are skipped whole: a closing tag written inside one must not hide a real level
+// from the count, and a stray closing tag never takes the count below zero.
 bool xmlNestingWithinLimit(const QByteArray &data)
 {
+    static const struct
+    {
+        const char *open;
+        const char *close;
+    } skipped[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
     int depth = 0;
     for (qsizetype i = data.indexOf('<'); i >= 0; i = data.indexOf('<', i + 1)) {
-        const QByteArrayView rest = QByteArrayView(data).sliced(i + 1);
-        const bool closing = rest.startsWith("/");
-        const QByteArrayView name = closing ? rest.sliced(1) : rest;
+        const QByteArrayView rest = QByteArrayView(data).sliced(i);
+        bool wasSkipped = false;
+        for (const auto &section : skipped) {
+            if (!rest.startsWith(section.open))
+                continue;
+            const qsizetype end = data.indexOf(section.close, i + qstrlen(section.open));
+            if (end < 0)
+                return true;
+            i = end;
+            wasSkipped = true;
+            break;
+        }
+        if (wasSkipped)
+            continue;
+        const bool closing = rest.startsWith("</");
+        const QByteArrayView name = rest.sliced(closing ? 2 : 1);
         if (!name.startsWith("array") && !name.startsWith("dict"))
             continue;
         const qsizetype end = data.indexOf('>', i);
         const bool empty = end > 0 && data.at(end - 1) == '/';
         if (closing)
-            --depth;
+            depth = qMax(0, depth - 1);
         else if (!empty && ++depth > maxNesting)
             return false;
     }

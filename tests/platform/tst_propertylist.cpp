@@ -114,6 +114,24 @@ private Q_SLOTS:
                               << "not a property list";
         QTest::newRow("xml nested 200000 deep")
             << nestedXml(200000) << "property list nested too deeply";
+        // Closing tags the parser never sees must not hide real levels from the guard: 1,000
+        // levels pass libplist, far more crash it.
+        const QByteArray hidden = QByteArray("<array>").repeated(1000) + "<array/>" +
+                                  QByteArray("</array>").repeated(1000) + "</plist>";
+        QTest::newRow("xml nesting hidden in comments")
+            << "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
+                   QByteArray("<array><!-- </array> -->").repeated(1000) + "<array/>" +
+                   QByteArray("</array>").repeated(1000) + "</plist>"
+            << "property list nested too deeply";
+        QTest::newRow("xml nesting hidden in processing instructions")
+            << "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
+                   QByteArray("<array><?x </array> ?>").repeated(1000) + "<array/>" +
+                   QByteArray("</array>").repeated(1000) + "</plist>"
+            << "property list nested too deeply";
+        QTest::newRow("xml nesting after stray closing tags")
+            << "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
+                   QByteArray("</array>").repeated(1000) + hidden
+            << "property list nested too deeply";
         QTest::newRow("binary nested 200000 deep")
             << nestedBinary(200000, [](int i) { return i + 1 < 200000 ? i + 1 : -1; })
             << "property list nested too deeply";
