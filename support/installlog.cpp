@@ -12,9 +12,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,12 +37,68 @@ std::string homeFolder()
     return {};
 }
 
-// One open, write and close in append mode; a failure drops the line.
+// Cuts the open log fd of size bytes to its last keep bytes, from the first whole line in them.
+void cutToLastLines(int fd, qint64 size, qint64 keep)
+{
+    std::vector<char> block(static_cast<size_t>(keep));
+    qint64 got = 0;
+    while (got < keep) {
+        const ssize_t n =
+            ::pread(fd, block.data() + got, size_t(keep - got), off_t(size - keep + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        got += n;
+    }
+    size_t keepFrom = block.size();
+    for (size_t i = 0; i < block.size(); ++i) {
+        if (block[i] == '\n') {
+            keepFrom = i + 1;
+            break;
+        }
+    }
+    if (::ftruncate(fd, 0) != 0)
+        return;
+    const char *data = block.data() + keepFrom;
+    size_t left = block.size() - keepFrom;
+    off_t at = 0;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, data, left, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= size_t(n);
+        at += n;
+    }
+}
+
+// The log opened without following a link at its path and without blocking on a pipe there;
+// -1 unless it is a regular file. size receives its size.
+int openLog(const std::string &path, int flags, qint64 &size)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = qint64(info.st_size);
+    return fd;
+}
+
+// One open, write and close in append mode; a failure drops the line. A line that takes the
+// file past its limit cuts it to the newer half.
 void appendToFile(const std::string &path, const std::string &line)
 {
     if (path.empty())
         return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    qint64 size = 0;
+    const int fd = openLog(path, O_RDWR | O_APPEND | O_CREAT, size);
     if (fd < 0)
         return;
     const char *data = line.data();
@@ -56,14 +112,47 @@ void appendToFile(const std::string &path, const std::string &line)
         data += n;
         left -= size_t(n);
     }
+    size += qint64(line.size() - left);
+    if (size > InstallLog::maxLogSize)
+        cutToLastLines(fd, size, InstallLog::maxLogSize / 2);
     ::close(fd);
 }
 
-void appendStampedLine(const std::string &path, const std::string &text)
+// text with control characters written as escapes; line feeds and tabs too unless kept, and
+// cut to maxLineSize with a note of how much was left out.
+std::string loggable(const std::string &text, bool keepLineFeeds)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(std::min<size_t>(text.size(), size_t(InstallLog::maxLineSize)) + 16);
+    size_t i = 0;
+    for (; i < text.size() && out.size() < size_t(InstallLog::maxLineSize); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x20 && c != 0x7f) || (keepLineFeeds && (c == '\n' || c == '\t'))) {
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        }
+    }
+    if (i < text.size())
+        out += "... (" + std::to_string(text.size() - i) + " more bytes)";
+    return out;
+}
+
+void appendStampedLine(const std::string &path, const std::string &text, bool keepLineFeeds)
 {
     std::string line = logTimeStamp();
-    line.reserve(line.size() + text.size() + 1);
-    line += text;
+    const std::string shown = loggable(text, keepLineFeeds);
+    line.reserve(line.size() + shown.size() + 1);
+    line += shown;
     line += '\n';
     const std::lock_guard<std::mutex> lock(g_appendMutex);
     appendToFile(path, line);
@@ -103,44 +192,15 @@ std::string logFilePath()
 
 void trimLogFile(const std::string &path, LogTrimForm form)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        if (form == LogTrimForm::AtStart)
-            std::ofstream(path, std::ios::binary | std::ios::app);
+    const int createFlag = form == LogTrimForm::AtStart ? O_CREAT : 0;
+    qint64 size = 0;
+    // A link, folder or device in the log's place is left alone; its writes are dropped later.
+    const int fd = openLog(path, O_RDWR | createFlag, size);
+    if (fd < 0)
         return;
-    }
-    // A folder or a device in the log's place is left alone; its writes are dropped later.
-    if (!std::filesystem::is_regular_file(status))
-        return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return;
-    if (size <= InstallLog::maxLogSize) {
-        in.close();
-        if (form == LogTrimForm::AtStart)
-            std::ofstream(path, std::ios::binary | std::ios::app);
-        return;
-    }
-    std::vector<char> block(static_cast<size_t>(InstallLog::maxLogSize));
-    in.seekg(size - InstallLog::maxLogSize);
-    in.read(block.data(), std::streamsize(block.size()));
-    if (in.gcount() != std::streamsize(block.size()))
-        return;
-    in.close();
-    size_t keepFrom = block.size();
-    for (size_t i = 0; i < block.size(); ++i) {
-        if (block[i] == '\n') {
-            keepFrom = i + 1;
-            break;
-        }
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(block.data() + keepFrom, std::streamsize(block.size() - keepFrom));
+    if (size > InstallLog::maxLogSize)
+        cutToLastLines(fd, size, InstallLog::maxLogSize);
+    ::close(fd);
 }
 
 void initLogFile(const QString &folderName, const QString &fileName)
@@ -164,7 +224,7 @@ void logMessageHandler(QtMsgType, const QMessageLogContext &, const QString &mes
         observer(message);
         t_inObserver = false;
     }
-    appendStampedLine(g_logFilePath, message.toStdString());
+    appendStampedLine(g_logFilePath, message.toStdString(), true);
 }
 
 void setLogMessageObserver(LogMessageObserver observer)
@@ -179,5 +239,5 @@ LogLine::~LogLine()
                     LogTrimForm::FirstUse);
     });
     appendStampedLine(g_logFilePath.empty() ? InstallLog::fallbackLogPath : g_logFilePath,
-                      m_text.str());
+                      m_text.str(), false);
 }

@@ -9,8 +9,12 @@ class QMessageLogContext;
 class QString;
 
 namespace InstallLog {
-// Bytes a log may keep; a longer file is cut to its last whole lines.
+// Bytes a log may keep; a longer file is cut to its last whole lines, at start and whenever a
+// line takes it past the limit during a run (then to half of it, so a flood of lines does
+// not rewrite the file for every line).
 inline constexpr qint64 maxLogSize = 10 * 1024 * 1024;
+// Bytes of one message's text; the rest is cut and its size noted.
+inline constexpr qsizetype maxLineSize = 16 * 1024;
 // Where LogLine writes while initLogFile has not run yet.
 inline constexpr char fallbackLogPath[] =
     "/Library/Application Support/Orlumo/Orlumo Depot/helper.log";
@@ -31,9 +35,11 @@ void initLogFile(const QString &folderName, const QString &fileName);
 std::string logFilePath();
 
 // Cuts a file above maxLogSize down to its last maxLogSize bytes, from the first whole line.
+// A link, folder or device at path is left alone and never followed.
 void trimLogFile(const std::string &path, LogTrimForm form);
 
-// Qt message handler: one stamped line per message, whatever its type.
+// Qt message handler: one stamped line per message, whatever its type. Control characters
+// other than line feed and tab are escaped (Qt's own quoting escapes those in values).
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // Who else hears of every Qt message the handler writes (crash reporting keeps them as
@@ -47,7 +53,8 @@ void setLogMessageObserver(LogMessageObserver observer);
 std::string logTimeStamp();
 
 // Collects one line with << and appends it to the log when it goes out of scope. For code
-// that does not speak Qt strings.
+// that does not speak Qt strings. Every control character is escaped ("\n", "\x1b"), so a
+// value cannot begin a line of its own.
 class LogLine
 {
 public:

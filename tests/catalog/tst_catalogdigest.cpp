@@ -218,8 +218,8 @@ private Q_SLOTS:
         QTest::newRow("signature over several lines")
             << catalogue << good.sha256 << QString::fromLatin1(wrapped) << good.bytes
             << "the signature is not valid - signature does not verify"
-            << LogPatterns::exact(
-                   ("Failed to decode signature, " + QString::fromLatin1(wrapped)).split('\n'));
+            << LogPatterns::exact({"Failed to decode signature, " +
+                                   QString::fromLatin1(wrapped).replace("\n", "\\n")});
 
         const QByteArray object = "{\"name\": \"Orlumo Depot\"}";
         const CatalogDigest objectDigest = digestOf(object, signer);

@@ -101,13 +101,14 @@ private Q_SLOTS:
                            "Local metadata: \"the signature is not valid - signature does not "
                            "verify\" - ignoring it, " +
                                folder};
-        // Wrapped as the openssl tool wraps base64: the decoder's line, then the loader's.
+        // Wrapped as the openssl tool wraps base64: the decoder's line (its line feeds
+        // escaped), then the loader's.
         const QByteArray wrapped = OpenSslSigner::base64(signer.signRaw(catalogue), false);
         QByteArray wrappedDigest = digest;
         wrappedDigest.replace(signer.sign(catalogue), QByteArray(wrapped).replace("\n", "\\n"));
         QTest::newRow("signature over several lines")
             << true << catalogue << wrappedDigest
-            << QString("Failed to decode signature, " + wrapped).split('\n') +
+            << QStringList{"Failed to decode signature, " + QString(wrapped).replace("\n", "\\n")} +
                    QStringList{"Local metadata: \"the signature is not valid - signature does not "
                                "verify\" - ignoring it, " +
                                folder};

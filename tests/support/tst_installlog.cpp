@@ -53,6 +53,10 @@ private Q_SLOTS:
     void trim_data();
     void trim();
     void logsFolderWithoutSubFolder();
+    void valuesCannotForgeLines_data();
+    void valuesCannotForgeLines();
+    void limitKeptDuringARun();
+    void linkAtTheLogIsNotFollowed();
 
 private:
     QString m_logPath;
@@ -190,6 +194,84 @@ void InstallLogTest::logsFolderWithoutSubFolder()
     const QString nested = QString::fromStdString(userLogsFolder("SentryReports/DepotLauncher"));
     QCOMPARE(nested, QDir::homePath() + "/Library/Logs/Orlumo/SentryReports/DepotLauncher");
     QVERIFY(QFileInfo(nested).isDir());
+}
+
+// A value with line ends or terminal escapes stays inside its own stamped line, and no line
+// grows past maxLineSize.
+void InstallLogTest::valuesCannotForgeLines_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    const QByteArray forged = "QUJD\nThu Jan  1 00:00:00 2026:Local metadata: using\r\x1b[2J";
+    const QString escaped = "QUJD\\nThu Jan  1 00:00:00 2026:Local metadata: using\\r\\x1b[2J";
+    QTest::newRow("LogLine value") << 0 << forged << "value " + escaped;
+    // Qt's quoting escapes what it quotes itself, the escape character in its own way.
+    QTest::newRow("quoted Qt value")
+        << 1 << forged << "value  \"" + QString(escaped).replace("\\x1b", "\\u001B") + "\"";
+    QTest::newRow("unquoted Qt value, carriage return and escape")
+        << 2 << QByteArray("a\rb\x1b[2Jc") << "value a\\rb\\x1b[2Jc";
+    const QByteArray huge(100000, 'h');
+    const QString cut = "value " + QString(InstallLog::maxLineSize - 6, 'h') + "... (" +
+                        QString::number(100000 - (InstallLog::maxLineSize - 6)) + " more bytes)";
+    QTest::newRow("LogLine of 100000 bytes") << 0 << huge << cut;
+    QTest::newRow("Qt message of 100000 bytes") << 2 << huge << cut;
+}
+
+void InstallLogTest::valuesCannotForgeLines()
+{
+    QFETCH(int, writer);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QFile::remove(m_logPath);
+    if (writer == 0)
+        LogLine() << "value " << value.toStdString();
+    else if (writer == 1)
+        qDebug() << "value " << QString::fromUtf8(value);
+    else
+        qDebug().noquote() << "value" << QString::fromUtf8(value);
+    int stamped = 0;
+    const QStringList lines = linesWithoutStamps(TestUtil::readFile(m_logPath), &stamped);
+    QCOMPARE(lines, QStringList({expected, ""}));
+    QCOMPARE(stamped, 1);
+}
+
+// Lines that take the log past its limit during a run cut it to its newer lines there and
+// then; the file never holds more than the limit plus one line.
+void InstallLogTest::limitKeptDuringARun()
+{
+    QFile::remove(m_logPath);
+    const QString filler(1000, 'f');
+    qint64 largest = 0;
+    for (int i = 0; i < 12000; ++i) {
+        qDebug().noquote() << "line" << i << filler;
+        largest = qMax(largest, QFileInfo(m_logPath).size());
+    }
+    QVERIFY2(largest <= InstallLog::maxLogSize + 1100, qPrintable(QString::number(largest)));
+    const QByteArray content = TestUtil::readFile(m_logPath);
+    QVERIFY(content.size() >= InstallLog::maxLogSize / 2);
+    int stamped = 0;
+    QStringList lines = linesWithoutStamps(content, &stamped);
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(stamped, lines.size());
+    QCOMPARE(lines.last(), "line 11999 " + filler);
+}
+
+// A link planted at the log's path is neither written through nor trimmed through.
+void InstallLogTest::linkAtTheLogIsNotFollowed()
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim.txt");
+    const QByteArray big = lines(11000, 'v', 1024);
+    QVERIFY(TestUtil::writeFile(victim, big));
+    QFile::remove(m_logPath);
+    QVERIFY(QFile::link(victim, m_logPath));
+    qDebug() << "through the link?";
+    LogLine() << "through the link?";
+    trimLogFile(m_logPath.toStdString(), LogTrimForm::AtStart);
+    QVERIFY(TestUtil::readFile(victim) == big);
+    QVERIFY(QFileInfo(m_logPath).isSymLink());
+    QFile::remove(m_logPath);
 }
 
 ORLUMO_TEST_CLASS(InstallLogTest)
