@@ -118,32 +118,34 @@ void appendToFile(const std::string &path, const std::string &line)
     ::close(fd);
 }
 
-// text with control characters written as escapes; line feeds and tabs too unless kept, and
-// cut to maxLineSize with a note of how much was left out.
+// text with control characters other than tab written as escapes, line feeds too unless kept
+// (line ends at its very end are dropped then), and cut to maxLineSize with a note of how much
+// was left out.
 std::string loggable(const std::string &text, bool keepLineFeeds)
 {
     static const char hex[] = "0123456789abcdef";
+    size_t length = text.size();
+    while (!keepLineFeeds && length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
     std::string out;
-    out.reserve(std::min<size_t>(text.size(), size_t(InstallLog::maxLineSize)) + 16);
+    out.reserve(std::min<size_t>(length, size_t(InstallLog::maxLineSize)) + 16);
     size_t i = 0;
-    for (; i < text.size() && out.size() < size_t(InstallLog::maxLineSize); ++i) {
+    for (; i < length && out.size() < size_t(InstallLog::maxLineSize); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c >= 0x20 && c != 0x7f) || (keepLineFeeds && (c == '\n' || c == '\t'))) {
+        if ((c >= 0x20 && c != 0x7f) || c == '\t' || (keepLineFeeds && c == '\n')) {
             out += char(c);
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
         } else {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xf];
         }
     }
-    if (i < text.size())
-        out += "... (" + std::to_string(text.size() - i) + " more bytes)";
+    if (i < length)
+        out += "... (" + std::to_string(length - i) + " more bytes)";
     return out;
 }
 

@@ -39,7 +39,7 @@ std::string logFilePath();
 void trimLogFile(const std::string &path, LogTrimForm form);
 
 // Qt message handler: one stamped line per message, whatever its type. Control characters
-// other than line feed and tab are escaped (Qt's own quoting escapes those in values).
+// other than line feed and tab are escaped (Qt's quoting escapes line feeds inside values).
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // Who else hears of every Qt message the handler writes (crash reporting keeps them as
@@ -53,8 +53,8 @@ void setLogMessageObserver(LogMessageObserver observer);
 std::string logTimeStamp();
 
 // Collects one line with << and appends it to the log when it goes out of scope. For code
-// that does not speak Qt strings. Every control character is escaped ("\n", "\x1b"), so a
-// value cannot begin a line of its own.
+// that does not speak Qt strings. Control characters other than tab are escaped ("\n",
+// "\x1b"), so a value cannot begin a line of its own; line ends at the very end are dropped.
 class LogLine
 {
 public:

@@ -206,7 +206,7 @@ private Q_SLOTS:
                    {"Failed to decode signature, " + QByteArray(signature).insert(8, ' ')});
         QTest::newRow("signature with a trailing line feed")
             << document << signature + "\n"
-            << key << false << LogPatterns::exact({"Failed to decode signature, " + signature, ""});
+            << key << false << LogPatterns::exact({"Failed to decode signature, " + signature});
         QTest::newRow("signature non-ascii")
             << document << "\xc3\xa9" + signature << key << false
             << LogPatterns::exact({"Failed to decode signature, \xc3\xa9" + signature});
