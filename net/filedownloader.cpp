@@ -18,9 +18,32 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The size of the regular file at path, not following a link there; 0 for anything else.
+qint64 regularFileSize(const QString &path)
+{
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return qint64(info.st_size);
+}
+
+// A link planted where the download goes is removed as a link: the folder is the launcher's
+// own, and nothing is ever written through a link.
+void removeLinkAt(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+        unlink(native.constData());
+}
 
 QUrl parsedUrl(const QString &url)
 {
@@ -83,6 +106,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
         return false;
     releaseTransfer();
     targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
+    removeLinkAt(targetPath);
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
@@ -294,13 +318,29 @@ bool FileDownloader::openTargetFile(QString &error)
         return true;
     }
     QDir().mkpath(QFileInfo(targetPath).absolutePath());
+    // Opened from its descriptor below, the file object knows no name: targetPath names it.
     if (!file)
-        file = new QFile(targetPath, this);
+        file = new QFile(this);
     // Unbuffered: the chunks are large already, and a flush then has nothing left to lose.
     const QIODevice::OpenMode mode =
         resumeOffset != 0 ? QIODevice::ReadWrite | QIODevice::Unbuffered
                           : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    if (!file->open(mode)) {
+    // Opened without following a link and only as a regular file: a link planted at the path
+    // since the download started fails the open instead of sending the bytes elsewhere.
+    const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
+                      (resumeOffset != 0 ? O_RDWR : O_WRONLY | O_TRUNC);
+    const int fd = ::open(QFile::encodeName(targetPath).constData(), flags, 0644);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const QString reason =
+            fd < 0 ? qt_error_string(errno) : QStringLiteral("Not a regular file");
+        if (fd >= 0)
+            ::close(fd);
+        error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, reason);
+        return false;
+    }
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
@@ -399,7 +439,7 @@ void FileDownloader::partialDataReady()
         return;
     if (!drainToFile()) {
         const QString message =
-            QStringLiteral("I/O failure, %1 (%2)").arg(file->fileName(), file->errorString());
+            QStringLiteral("I/O failure, %1 (%2)").arg(targetPath, file->errorString());
         qDebug() << message;
         releaseReply();
         Q_EMIT errorOccurred(this, message, false);
@@ -408,7 +448,7 @@ void FileDownloader::partialDataReady()
     // Hashing what was written while the rest arrives spares the wait for a whole read of the
     // file at the end.
     if (!expectedSha256.isEmpty())
-        trailingHash.advance(file->fileName(), file->pos());
+        trailingHash.advance(targetPath, file->pos());
 }
 
 void FileDownloader::discardErrorBody()
@@ -462,7 +502,7 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
     }
     const QString error = file->errorString();
     file->close();
-    qDebug() << "Failed to save a file" << file->fileName() << " " << error;
+    qDebug() << "Failed to save a file" << targetPath << " " << error;
     Q_EMIT errorOccurred(this, error, false);
 }
 
@@ -505,7 +545,7 @@ void FileDownloader::rangeNotSatisfiable()
             total = announced;
     }
     releaseReply();
-    const qint64 size = file ? file->size() : QFileInfo(targetPath).size();
+    const qint64 size = file ? file->size() : regularFileSize(targetPath);
     if (total > 0 && size != total) {
         qDebug() << "Resume got 416 for" << url << "with" << size << "of" << total
                  << "bytes -- discarding and re-downloading";
@@ -522,7 +562,6 @@ void FileDownloader::finalizeFile()
     if (file) {
         file->flush();
         file->close();
-        name = file->fileName();
     }
     if (verifyFile(name))
         Q_EMIT finished(this);
@@ -553,12 +592,12 @@ void FileDownloader::discardAndRetry()
 {
     trailingHash.reset();
     if (file) {
-        file->remove();
+        file->close();
         file->deleteLater();
         file = nullptr;
-    } else if (!targetPath.isEmpty()) {
-        QFile::remove(targetPath);
     }
+    if (!targetPath.isEmpty())
+        QFile::remove(targetPath);
     resumeOffset = 0;
     validator.clear();
     resourceSize = 0;
@@ -627,7 +666,7 @@ void FileDownloader::retryStep()
     if (file)
         resumeOffset = file->size();
     else if (!memoryTarget && !targetPath.isEmpty())
-        resumeOffset = QFileInfo(targetPath).size();
+        resumeOffset = regularFileSize(targetPath);
     else
         resumeOffset = 0;
     errorHandled = false;

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using Answer = TestHttpServer::Answer;
 using Resource = TestHttpServer::Resource;
 
@@ -84,6 +88,8 @@ private Q_SLOTS:
     void redirectsAreFollowedOnlyWhereAllowed_data();
     void redirectsAreFollowedOnlyWhereAllowed();
     void newStartTruncatesAnEarlierFile();
+    void linkAtTheDownloadPathIsNotFollowed_data();
+    void linkAtTheDownloadPathIsNotFollowed();
 
 private:
     void serveEndlessly(const QByteArray &path);
@@ -536,18 +542,27 @@ void FileDownloaderTest::cancelDuringRetryPauseDeletesThePartialFile()
 
 void FileDownloaderTest::writeFailureEndsTheDownload()
 {
-    if (!QFile::exists("/dev/full"))
-        QSKIP("no /dev/full");
     server->setResource("/full", makeResource(randomBytes(1024 * 1024)));
-    // The target path is a link to a device that refuses every write.
-    QVERIFY(QFile::link("/dev/full", folder->path() + "/full"));
+    // This process may write files of 64 KiB at most: every write past that fails.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved = {};
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit savedLimit = limit;
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
     DownloadRun run;
     QString error;
     QVERIFY(run.downloader->downloadToFile(server->url("/full"), folder->path(), error));
-    QVERIFY(run.waitForEnd());
+    const bool ended = run.waitForEnd();
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    sigaction(SIGXFSZ, &saved, nullptr);
+    QVERIFY(ended);
     const QString path = folder->path() + "/full";
-    QStringList expected = {QStringLiteral("I/O failure, %1 (No space left on device)").arg(path),
-                            QStringLiteral("No space left on device")};
+    QStringList expected = {QStringLiteral("I/O failure, %1 (File too large)").arg(path),
+                            QStringLiteral("File too large")};
     QVERIFY2(expected.contains(run.error()), qPrintable(run.error()));
     QVERIFY(!run.retryFlag());
     QCOMPARE(run.errors.count(), 1);
@@ -789,6 +804,48 @@ void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed()
     QVERIFY(!run.retryFlag());
     QCOMPARE(start.requestCount("/start.zip"), 1);
     QCOMPARE(log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to").arg(url)).size(), 1);
+}
+
+// What is planted at the download path is never written through: a link there is replaced by
+// the download and the file it points to stays as it was; a named pipe fails the download at
+// once instead of holding it.
+void FileDownloaderTest::linkAtTheDownloadPathIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to the user's file") << "link";
+    QTest::newRow("named pipe") << "fifo";
+}
+
+void FileDownloaderTest::linkAtTheDownloadPathIsNotFollowed()
+{
+    QFETCH(QString, planted);
+    const QByteArray body = randomBytes(1000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("Documents.txt");
+    QVERIFY(TestUtil::writeFile(victim, "the user's own file"));
+    const QString path = folder->path() + "/p.zip";
+    if (planted == "link")
+        QVERIFY(QFile::link(victim, path));
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    DownloadRun run;
+    QString error;
+    const bool started =
+        run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error);
+    QVERIFY(!started || run.waitForEnd());
+    QCOMPARE(TestUtil::readFile(victim), QByteArray("the user's own file"));
+    if (planted == "fifo") {
+        const QString message = started ? run.error() : error;
+        QVERIFY2(message.startsWith(QString("Failed to create %1 (").arg(path)),
+                 qPrintable(message));
+        QFile::remove(path);
+    } else {
+        QVERIFY2(started, qPrintable(error));
+        QCOMPARE(run.finished.count(), 1);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(TestUtil::readFile(path), body);
+    }
 }
 
 ORLUMO_TEST_CLASS(FileDownloaderTest)
