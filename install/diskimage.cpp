@@ -1,8 +1,8 @@
 #include "install/diskimage.h"
 
 #include "install/diskimageoutput.h"
-#include "install/toolrunner.h"
 #include "support/installlog.h"
+#include "support/processrunner.h"
 #include "support/supportlink.h"
 
 #include <QVariantList>
@@ -10,7 +10,6 @@
 #include <QVersionNumber>
 
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -21,11 +20,6 @@ namespace {
 
 const std::string hdiutilPath = "/usr/bin/hdiutil";
 const std::string diskutilPath = "/usr/sbin/diskutil";
-
-double seconds(std::chrono::milliseconds limit)
-{
-    return std::chrono::duration<double>(limit).count();
-}
 
 bool isInstallerItem(const std::string &name)
 {
@@ -72,7 +66,7 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         arguments.push_back(mountFolder);
     }
     const ToolResult result = runToolWithTimeout(environment.toolPath(hdiutilPath), arguments,
-                                                 seconds(environment.diskImageAttachLimit));
+                                                 environment.diskImageAttach);
     if (!result.launched) {
         error = unexpectedErrorText().toStdString();
         return false;
@@ -118,7 +112,7 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
     }
     arguments.push_back(imagePath);
     const ToolResult result = runToolWithTimeout(environment.toolPath(diskutilPath), arguments,
-                                                 seconds(environment.diskImageAttachLimit));
+                                                 environment.diskImageAttach);
     if (!result.launched) {
         error = unexpectedErrorText().toStdString();
     } else if (result.timedOut) {
@@ -192,7 +186,7 @@ void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &en
                                                    : std::vector<std::string>{"detach", mountPoint};
     const ToolResult result =
         runToolWithTimeout(environment.toolPath(diskutil ? diskutilPath : hdiutilPath), arguments,
-                           seconds(environment.diskImageDetachLimit));
+                           environment.diskImageDetach);
     if (result.launched && !result.timedOut && result.exitStatus != 0)
         LogLine() << "Unmounting failed, " << result.standardErrorText();
     // The folder was made for this mount by mountDiskImage.

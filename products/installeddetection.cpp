@@ -1,9 +1,9 @@
 #include "products/installeddetection.h"
 
 #include "products/receiptlistcache.h"
-#include "products/toolrunner.h"
 #include "products/versionnumbers.h"
 #include "support/installlog.h"
+#include "support/processrunner.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -11,6 +11,9 @@
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,7 +23,7 @@ std::string runDetectionTool(const SystemEnvironment &environment, const std::st
 {
     int status = 0;
     return runTool(environment.toolPath(macPath), arguments, nullptr, status,
-                   environment.detectionToolLimit);
+                   environment.detectionTools);
 }
 
 std::vector<std::string> lines(const std::string &text)
@@ -31,6 +34,31 @@ std::vector<std::string> lines(const std::string &text)
 }
 
 } // namespace
+
+std::string extractField(const std::string &text, const std::string &key, const std::string &sep)
+{
+    // The key must open a line (after blanks), with only blanks between it and the separator:
+    // a key found inside another line's value ("volume" in a package id) is not the key.
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        const size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        size_t at = text.find_first_not_of(" \t", lineStart);
+        if (at != std::string::npos && at < lineEnd && text.compare(at, key.size(), key) == 0) {
+            at = text.find_first_not_of(" \t", at + key.size());
+            if (at != std::string::npos && at < lineEnd && text.compare(at, sep.size(), sep) == 0) {
+                const size_t start = at + sep.size();
+                std::string value = text.substr(start, lineEnd - start);
+                boost::algorithm::trim(value);
+                boost::algorithm::erase_all(value, "\"");
+                return value;
+            }
+        }
+        if (lineEnd == text.size())
+            break;
+        lineStart = lineEnd + 1;
+    }
+    return {};
+}
 
 std::string stripVersionSuffix(const std::string &topic)
 {

@@ -16,7 +16,11 @@ enum class ScanMode { ReceiptsAndBundles = 0, BundlesOnly = 1, ReceiptsOnly = 2 
 std::string stripVersionSuffix(const std::string &topic);
 QString withVersionSuffix(const QString &topic, const QString &version);
 
-// The tools below run at environment's tool root, within its detection time limit.
+// The value after the first sep at or after the first occurrence of key, to the end of that
+// line, trimmed, with every double quote removed. Empty when key or sep is missing.
+std::string extractField(const std::string &text, const std::string &key, const std::string &sep);
+
+// The tools below run at environment's tool root, within its detection time limits.
 
 // Reads one receipt on a volume. False when pkgutil prints nothing.
 [[nodiscard]] bool queryPackageInfo(const std::string &packageId, const std::string &volumePath,

@@ -6,6 +6,8 @@
 // system version.
 #pragma once
 
+#include "support/processrunner.h"
+
 #include <QString>
 #include <QVersionNumber>
 
@@ -23,10 +25,10 @@ struct SystemEnvironment
     // How long the installed-product detection tools (pkgutil, mdfind, mdls) may run. They
     // answer within a second or two; a hung one must not hold the catalogue thread or the
     // window for ever.
-    std::chrono::milliseconds detectionToolLimit{10000};
+    ToolLimits detectionTools{defaultToolTimeLimit};
     // How long attaching and detaching a disk image may take.
-    std::chrono::milliseconds diskImageAttachLimit{180000};
-    std::chrono::milliseconds diskImageDetachLimit{60000};
+    ToolLimits diskImageAttach{std::chrono::seconds(180)};
+    ToolLimits diskImageDetach{std::chrono::seconds(60)};
 
     SystemEnvironment();
 

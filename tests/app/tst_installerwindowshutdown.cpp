@@ -62,7 +62,7 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
     tools.answerOtherwise(QStringLiteral("/usr/sbin/pkgutil"), hung);
     tools.answerOtherwise(QStringLiteral("/usr/bin/mdfind"), hung);
     SystemEnvironment environment = tools.environment();
-    environment.detectionToolLimit = toolLimit;
+    environment.detectionTools.timeLimit = toolLimit;
 
     TestHttpServer server(TestHttpServer::Scheme::Https);
     QString error;

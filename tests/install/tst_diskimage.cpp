@@ -248,7 +248,7 @@ private Q_SLOTS:
         hang.hang = true;
         tools.answerOtherwise(hdiutil, hang);
         SystemEnvironment environment = system(tools);
-        environment.diskImageAttachLimit = std::chrono::milliseconds(300);
+        environment.diskImageAttach.timeLimit = std::chrono::milliseconds(300);
         const Mount result = mount(image, folder, environment);
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "Unexpected error, timed out mounting " + image);

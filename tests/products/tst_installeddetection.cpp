@@ -6,12 +6,10 @@
 
 #include "products/installeddetection.h"
 #include "products/receiptlistcache.h"
-#include "products/toolrunner.h"
 #include "products/versionnumbers.h"
 #include "support/installlog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,82 +147,6 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(
                      ::extractField(text.toStdString(), key.toStdString(), sep.toStdString())),
                  value);
-    }
-
-    void runToolRecordsExactArguments()
-    {
-        FakeTools tools;
-        FakeTools::Answer answer;
-        answer.output = "out\n";
-        answer.errorOutput = "err\n";
-        answer.exitStatus = 3;
-        tools.answerOtherwise(pkgutil, answer);
-        QVERIFY(tools.isValid());
-        int status = 0;
-        const std::string output =
-            runTool(tools.toolPath(pkgutil), {"a b", "", "quote\"s 'and' \\back", "line\nfeed"},
-                    nullptr, status);
-        QCOMPARE(output, std::string("out\nerr\n"));
-        QCOMPARE(status, 3);
-        QCOMPARE(tools.callsOf(pkgutil),
-                 QList<QStringList>({{"a b", "", "quote\"s 'and' \\back", "line\nfeed"}}));
-    }
-
-    void runToolPassesBinaryOutputAndEnvironment()
-    {
-        FakeTools tools;
-        FakeTools::Answer answer;
-        answer.action = "printf 'x\\000y\\377%s' \"$ORLUMO_PROBE\"";
-        tools.answerOtherwise(mdls, answer);
-        const std::vector<std::string> environment{"ORLUMO_PROBE=set"};
-        int status = -5;
-        const std::string output = runTool(tools.toolPath(mdls), {}, &environment, status);
-        QCOMPARE(output, std::string("x\0y\377set", 7));
-        QCOMPARE(status, 0);
-    }
-
-    void runToolGivesUp_data()
-    {
-        QTest::addColumn<bool>("hang");
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("logLine");
-        QTest::newRow("hang ignoring SIGTERM") << true << ""
-                                               << "did not end in time";
-        QTest::newRow("enormous output") << false << "head -c 17000000 /dev/zero"
-                                         << "printed too much";
-    }
-    void runToolGivesUp()
-    {
-        QFETCH(bool, hang);
-        QFETCH(QString, action);
-        QFETCH(QString, logLine);
-        FakeTools tools;
-        FakeTools::Answer answer;
-        answer.output = "partial\n";
-        answer.hang = hang;
-        answer.ignoreTerm = hang;
-        answer.action = action;
-        tools.answerOtherwise(mdfind, answer);
-        const LogTail log;
-        QElapsedTimer clock;
-        clock.start();
-        int status = 0;
-        const std::string path = tools.toolPath(mdfind);
-        const std::string output =
-            runTool(path, {}, nullptr, status, std::chrono::milliseconds(400));
-        QVERIFY(output.empty());
-        QCOMPARE(status, -1);
-        QVERIFY2(clock.elapsed() < 5000, "the time limit did not stop the tool");
-        QCOMPARE(log.lines(), QStringList("Tool " + QString::fromStdString(path) + " " + logLine +
-                                          ", stopped; its output is ignored"));
-    }
-
-    void runToolWithoutTool()
-    {
-        FakeTools tools;
-        int status = 0;
-        QVERIFY(runTool(tools.toolPath(pkgutil), {}, nullptr, status).empty());
-        QCOMPARE(status, -1);
     }
 
     void queryPackageInfoVolume_data()
