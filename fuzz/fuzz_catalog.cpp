@@ -2,7 +2,7 @@
 // answer: JSON first, then the passes without the installed-product detection (which runs the
 // system tools). Images are registered but never fetched. The first byte picks the parser mode.
 // The parse runs twice, reading entry heads once and entry by entry, which must agree.
-#include "net/selfdownloadingasset.h"
+#include "net/selfdownloadingicon.h"
 #include "products/catalogparser.h"
 #include "products/versionnumbers.h"
 
@@ -49,6 +49,8 @@ bool parse(const QJsonDocument &document, bool lenient, bool readEntryHeadsOnce,
     context.lenient = lenient;
     context.readEntryHeadsOnce = readEntryHeadsOnce;
     context.detectInstalledCopies = false;
+    // No image is fetched: the run stays off the network.
+    context.images = [](const QString &) -> SelfDownloadingIcon * { return nullptr; };
     return parseORL(document, products, context, error);
 }
 
@@ -57,7 +59,6 @@ bool parse(const QJsonDocument &document, bool lenient, bool readEntryHeadsOnce,
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     silenceQtMessages();
-    SelfDownloadingAsset::setFetchingEnabled(false);
     return 0;
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-std::atomic<bool> g_fetchingEnabled{true};
 // The refusal of new URLs past the cap is logged once, not once per URL.
 std::atomic<bool> g_capLogged{false};
 
@@ -32,11 +31,6 @@ bool registryFull(const QString &url)
 }
 
 } // namespace
-
-void SelfDownloadingAsset::setFetchingEnabled(bool enabled)
-{
-    g_fetchingEnabled.store(enabled);
-}
 
 SelfDownloadingAsset::SelfDownloadingAsset(QObject *parent) : QObject(parent) {}
 
@@ -100,7 +94,7 @@ void SelfDownloadingAsset::registerAndFetch()
 
 void SelfDownloadingAsset::fetch()
 {
-    if (m_url.isEmpty() || !g_fetchingEnabled.load())
+    if (m_url.isEmpty())
         return;
     auto *downloader = new FileDownloader(this);
     connect(downloader, &FileDownloader::finished, this,

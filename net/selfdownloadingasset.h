@@ -51,9 +51,6 @@ public:
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
     // Retries after the first attempt (maxRetries unless changed).
     void setMaxRetries(int retries) { m_maxRetries = retries; }
-    // Off: assets register as usual but fetch nothing, for runs that must stay off the network
-    // (the fuzz targets). On unless switched off.
-    static void setFetchingEnabled(bool enabled);
 
 Q_SIGNALS:
     void downloaded();

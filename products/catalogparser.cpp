@@ -163,13 +163,13 @@ private:
         if (line.description.isEmpty())
             qDebug() << "Missing description for product " << key;
         const QJsonObject icon = entry.value(QLatin1String("icon")).toObject();
-        line.icon = downloadIcon(read(entry, icon, "4k"));
+        line.icon = m_context.images(read(entry, icon, "4k"));
         if (!line.icon && tell)
             qDebug() << "Missing icon::4k for product " << key;
-        line.iconDark = downloadIcon(read(entry, icon, "4k-dark"));
+        line.iconDark = m_context.images(read(entry, icon, "4k-dark"));
         if (!line.iconDark && tell)
             qDebug() << "Missing icon::dark for product " << key;
-        line.splashImage = downloadIcon(
+        line.splashImage = m_context.images(
             read(entry, entry.value(QLatin1String("depot_splash_image")).toObject(), "4k"));
         if (!line.splashImage && tell)
             qDebug() << "Missing depot_splash_image for product " << key;
@@ -233,7 +233,8 @@ private:
             if (head.rejected || head.key != product.baseKey)
                 continue;
             ProductRecord record;
-            if (parseRecordBody(entry, head, product.productKey, m_context.lenient, record))
+            if (parseRecordBody(entry, head, product.productKey, m_context.lenient, record,
+                                m_context.images))
                 store(product, std::move(record));
         }
         return true;
@@ -265,7 +266,8 @@ private:
                 return false;
             const EntryHead &head = m_heads[i];
             ProductRecord record;
-            if (parseRecordBody(m_entries[i], head, product.productKey, m_context.lenient, record))
+            if (parseRecordBody(m_entries[i], head, product.productKey, m_context.lenient, record,
+                                m_context.images))
                 store(product, std::move(record));
         }
         return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "products/productmodel.h"
+#include "products/productrecordparser.h"
 #include "support/systemenvironment.h"
 
 #include <QJsonDocument>
@@ -37,6 +38,8 @@ struct CatalogParseContext
     bool lenient = false;
     // Pass 3, the installed-product detection (it runs the system tools).
     bool detectInstalledCopies = true;
+    // Where the product images come from.
+    ImageSource images = downloadIcon;
     // Where pass 3 finds the tools and how long they may run.
     SystemEnvironment environment{};
     // Reads the product-independent start of each entry once, instead of once per entry and

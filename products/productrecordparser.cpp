@@ -109,6 +109,7 @@ struct RecordSource
     // Most messages are for suite entries that users see.
     bool tell;
     bool lenient;
+    const ImageSource &images;
 
     QString read(const char *name) const
     {
@@ -191,14 +192,14 @@ void readOnboarding(const RecordSource &source, ProductRecord &record)
         const QJsonObject page = pageValue.toObject();
         OnboardingPage onboarding;
         onboarding.hostThumb =
-            downloadIcon(readExpanded(entry, page, QStringLiteral("host_thumb")));
+            source.images(readExpanded(entry, page, QStringLiteral("host_thumb")));
         onboarding.hostThumbBig =
-            downloadIcon(readExpanded(entry, page, QStringLiteral("host_thumb_big")));
+            source.images(readExpanded(entry, page, QStringLiteral("host_thumb_big")));
         onboarding.title = readExpanded(entry, page, QStringLiteral("title"));
         for (const QJsonValue &stepValue : arrayOf(page, "steps")) {
             const QJsonObject step = stepValue.toObject();
             onboarding.steps.append(
-                {downloadIcon(readExpanded(entry, step, QStringLiteral("step_image"))),
+                {source.images(readExpanded(entry, step, QStringLiteral("step_image"))),
                  readExpanded(entry, step, QStringLiteral("step_title"))});
         }
         record.onboarding.append(onboarding);
@@ -211,7 +212,7 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
 {
     const QJsonObject &entry = source.entry;
     record.splashImage =
-        downloadIcon(readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k"));
+        source.images(readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k"));
     if (!record.splashImage && source.tell)
         qDebug() << "Missing depot_splash_image for product " << titleVersion;
     record.splashMessage = source.read("depot_splash_message");
@@ -220,10 +221,10 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
     record.uiProfile = source.read("ui_profile");
 
     const QJsonObject icon = objectOf(entry, "icon");
-    record.icon = downloadIcon(readExpanded(entry, icon, QStringLiteral("4k")));
+    record.icon = source.images(readExpanded(entry, icon, QStringLiteral("4k")));
     if (!record.icon && source.tell)
         qDebug() << "Missing icon::4k for product " << titleVersion;
-    record.iconDark = downloadIcon(readExpanded(entry, icon, QStringLiteral("4k-dark")));
+    record.iconDark = source.images(readExpanded(entry, icon, QStringLiteral("4k-dark")));
     if (!record.iconDark && source.tell)
         qDebug() << "Missing icon::dark for product " << titleVersion;
 }
@@ -270,7 +271,7 @@ void readHostInfo(const RecordSource &source, const QString &productKey, Product
         appendDependencies(arrayOf(hostInfo, "dependencies"), record.dependencies);
         for (const QJsonValue &iconValue : arrayOf(hostInfo, "host-icon-set"))
             record.hostIcons.append(
-                downloadIcon(readExpanded(entry, iconValue.toObject(), QStringLiteral("4k"))));
+                source.images(readExpanded(entry, iconValue.toObject(), QStringLiteral("4k"))));
         if (record.hostIcons.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing host-icon-set for product %1 (%2)")
                             .arg(record.title, record.version);
@@ -281,9 +282,10 @@ void readHostInfo(const RecordSource &source, const QString &productKey, Product
 } // namespace
 
 bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
-                     bool lenient, ProductRecord &record)
+                     bool lenient, ProductRecord &record, const ImageSource &images)
 {
-    const RecordSource source{entry, head.key, head.isSuite, head.isSuite && !head.hidden, lenient};
+    const RecordSource source{entry,   head.key, head.isSuite, head.isSuite && !head.hidden,
+                              lenient, images};
     record.isSuite = head.isSuite;
     record.title = head.title;
 
@@ -308,12 +310,12 @@ bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QStr
 }
 
 bool parseProductRecord(const QJsonObject &entry, const QString &productKey, const QString &baseKey,
-                        ProductRecord &record, bool lenient)
+                        ProductRecord &record, bool lenient, const ImageSource &images)
 {
     const EntryHead head = readEntryHead(entry, lenient);
     if (head.titleMissing)
         logMissingTitle(head);
     if (head.rejected || head.key != baseKey)
         return false;
-    return parseRecordBody(entry, head, productKey, lenient, record);
+    return parseRecordBody(entry, head, productKey, lenient, record, images);
 }

@@ -1,10 +1,17 @@
 // Reading one catalogue entry into one record of one product.
 #pragma once
 
+#include "net/selfdownloadingicon.h"
 #include "products/productmodel.h"
 
 #include <QJsonObject>
 #include <QString>
+
+#include <functional>
+
+// Where the parse gets the image for an address: downloadIcon, the shared icon that fetches
+// itself, unless a caller that must stay off the network hands in another.
+using ImageSource = std::function<SelfDownloadingIcon *(const QString &url)>;
 
 // What an entry says about which product it belongs to. It does not depend on the product, so
 // a parse can read it once per entry instead of once per entry and product.
@@ -30,9 +37,10 @@ void logMissingTitle(const EntryHead &head);
 // The rest of the record parse, for an entry whose head key equals the product's base key.
 // record must be empty. False when a required value is missing.
 bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
-                     bool lenient, ProductRecord &record);
+                     bool lenient, ProductRecord &record, const ImageSource &images = downloadIcon);
 
 // The whole parse of one entry for one product: false when the entry does not belong to the
 // product or misses what it needs; true when record holds its data.
 bool parseProductRecord(const QJsonObject &entry, const QString &productKey, const QString &baseKey,
-                        ProductRecord &record, bool lenient = false);
+                        ProductRecord &record, bool lenient = false,
+                        const ImageSource &images = downloadIcon);

@@ -83,6 +83,7 @@ struct Parser
     CatalogMap products;
     QString error;
     SystemEnvironment environment;
+    ImageSource images = downloadIcon;
 
     [[nodiscard]] bool parse(const QJsonArray &entries, bool lenient = false, bool headsOnce = true)
     {
@@ -96,6 +97,7 @@ struct Parser
         context.detectInstalledCopies = detect;
         context.readEntryHeadsOnce = headsOnce;
         context.environment = environment;
+        context.images = images;
         return parseORL(document, products, context, error);
     }
     QStringList keys() const
@@ -184,6 +186,38 @@ private Q_SLOTS:
         QCOMPARE(parser.error, "Unexpected server response.<br>" + supportLink());
         QCOMPARE(capture.messages(), QStringList{logged});
         QCOMPARE(parser.products.keys(), QStringList{"Kept"});
+    }
+
+    // Every image of the line and of its records comes from the source the caller gave, on
+    // both ways of reading records.
+    void imagesComeFromTheGivenSource_data()
+    {
+        QTest::addColumn<bool>("headsOnce");
+        QTest::newRow("entry heads once") << true;
+        QTest::newRow("entry by entry") << false;
+    }
+    void imagesComeFromTheGivenSource()
+    {
+        QFETCH(bool, headsOnce);
+        Parser parser;
+        QStringList asked;
+        parser.images = [&asked](const QString &url) -> SelfDownloadingIcon * {
+            asked << url;
+            return nullptr;
+        };
+        MessageCapture capture;
+        QVERIFY(
+            parser.parse(QJsonArray{suiteEntry("Orlumo Depot for macOS", "Orlumo Depot", "1.1")},
+                         false, headsOnce));
+        asked.removeDuplicates();
+        asked.sort();
+        QStringList expected{iconUrl("icon"), iconUrl("icon-dark"), iconUrl("splash")};
+        expected.sort();
+        QCOMPARE(asked, expected);
+        const Product depot = parser.product(depotProductKey);
+        QVERIFY(!depot.versions.isEmpty());
+        QCOMPARE(depot.versions.first().icon, nullptr);
+        QCOMPARE(parser.products.value("Orlumo Depot").icon, nullptr);
     }
 
     void supportLinkText()
