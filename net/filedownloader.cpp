@@ -70,16 +70,16 @@ bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &last, qi
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes "))
         return false;
-    const QByteArray spec = value.mid(6).trimmed();
-    const int dash = spec.indexOf('-');
-    const int slash = spec.indexOf('/');
+    const QByteArray range = value.mid(6).trimmed();
+    const int dash = range.indexOf('-');
+    const int slash = range.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return false;
     bool firstOk = false;
     bool lastOk = false;
-    first = spec.left(dash).toLongLong(&firstOk);
-    last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&lastOk);
-    const QByteArray totalText = spec.mid(slash + 1);
+    first = range.left(dash).toLongLong(&firstOk);
+    last = range.mid(dash + 1, slash - dash - 1).toLongLong(&lastOk);
+    const QByteArray totalText = range.mid(slash + 1);
     bool totalOk = totalText == "*";
     total = totalOk ? 0 : totalText.toLongLong(&totalOk);
     return firstOk && lastOk && totalOk && first >= 0 && last >= first &&
