@@ -5,6 +5,7 @@
 #include "app/startupwarmup.h"
 #include "support/installlog.h"
 
+#include "messageboxanswerer.h"
 #include "testmain.h"
 
 #include <QFontDatabase>
@@ -44,6 +45,9 @@ private Q_SLOTS:
         QVERIFY2(styles.contains("Regular") && styles.contains("SemiBold"),
                  qPrintable(styles.join(", ")));
 
+        // The window asks for the catalogue at once; the error box of a site that is not there
+        // must not hold the test.
+        MessageBoxAnswerer answerer;
         InstallerWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
