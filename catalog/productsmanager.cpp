@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 ProductsManager *productsManager = nullptr;
@@ -126,9 +127,20 @@ void ProductsManager::takeArrivingData(QNetworkReply *reply)
 
 void ProductsManager::onRedirected(QNetworkReply *reply, const QUrl &target)
 {
-    QString reason;
     // The reply's own URL may already be the target by now: the chain is kept here.
-    if (RedirectPolicy::allowsRedirect(reply->request().url(), currentUrl, target, reason)) {
+    const QPointer<QNetworkReply> guard(reply);
+    RedirectPolicy::decideRedirect(reply->request().url(), currentUrl, target, hostResolver, this,
+                                   [this, guard, target](bool allowed, const QString &reason) {
+                                       // The deadline may have ended the reply meanwhile.
+                                       if (guard && !guard->isFinished())
+                                           redirectDecided(guard, target, allowed, reason);
+                                   });
+}
+
+void ProductsManager::redirectDecided(QNetworkReply *reply, const QUrl &target, bool allowed,
+                                      const QString &reason)
+{
+    if (allowed) {
         currentUrl = target;
         Q_EMIT reply->redirectAllowed();
         return;

@@ -5,6 +5,7 @@
 // allProducts and stop may be called from any thread.
 #pragma once
 
+#include "net/redirectpolicy.h"
 #include "products/catalogparser.h"
 #include "products/productmodel.h"
 
@@ -47,6 +48,8 @@ public:
     QString catalogueUrl() const;
     // The deadline of the next requests (requestDeadlineMs unless changed).
     void setRequestDeadline(int milliseconds) { deadlineMs = milliseconds; }
+    // How the names of redirect targets are looked up (the system's resolver unless changed).
+    void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
     void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }
 
@@ -73,6 +76,8 @@ private:
     // Counts the reply's body as it arrives and aborts it past the local copy's size limit.
     void takeArrivingData(QNetworkReply *reply);
     void onRedirected(QNetworkReply *reply, const QUrl &target);
+    void redirectDecided(QNetworkReply *reply, const QUrl &target, bool allowed,
+                         const QString &reason);
 
     // What the reply in flight was aborted for, besides the network's own failures.
     enum class Abort { None, TooLarge, RedirectRefused };
@@ -90,6 +95,7 @@ private:
     SystemEnvironment environment;
     std::string catalogPublicKeyPem;
     int deadlineMs = requestDeadlineMs;
+    RedirectPolicy::HostResolver hostResolver;
     // The body of the reply in flight, read as it arrives, and why it was aborted.
     QByteArray body;
     Abort abortReason = Abort::None;

@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -234,9 +235,21 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
 
 void FileDownloader::onRedirected(QNetworkReply *redirectedReply, const QUrl &target)
 {
-    QString reason;
     // The reply's own URL may already be the target by now: the chain is kept here.
-    if (RedirectPolicy::allowsRedirect(parsedUrl(url), currentUrl, target, reason)) {
+    const QPointer<QNetworkReply> guard(redirectedReply);
+    RedirectPolicy::decideRedirect(parsedUrl(url), currentUrl, target, hostResolver, this,
+                                   [this, guard, target](bool allowed, const QString &reason) {
+                                       // A decision that comes after the reply was given up (a
+                                       // time-out, a retry, a cancel) has nothing left to decide.
+                                       if (guard && guard == reply && !guard->isFinished())
+                                           redirectDecided(guard, target, allowed, reason);
+                                   });
+}
+
+void FileDownloader::redirectDecided(QNetworkReply *redirectedReply, const QUrl &target,
+                                     bool allowed, const QString &reason)
+{
+    if (allowed) {
         currentUrl = target;
         Q_EMIT redirectedReply->redirectAllowed();
         return;

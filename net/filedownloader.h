@@ -9,6 +9,7 @@
 // finished, errorOccurred and the progress signals.
 #pragma once
 
+#include "net/redirectpolicy.h"
 #include "net/trailingfilehash.h"
 
 #include <QByteArray>
@@ -74,6 +75,8 @@ public:
         minimumRateBytes = bytes;
         minimumRateWindowMs = windowMs;
     }
+    // How the names of redirect targets are looked up (the system's resolver unless changed).
+    void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
 
 Q_SIGNALS:
     void finished(FileDownloader *obj);
@@ -93,6 +96,8 @@ private:
     [[nodiscard]] static bool acceptsUrl(const QString &url, bool fileMode, const QString &sha256,
                                          QString &error);
     void onRedirected(QNetworkReply *redirectedReply, const QUrl &target);
+    void redirectDecided(QNetworkReply *redirectedReply, const QUrl &target, bool allowed,
+                         const QString &reason);
     void releaseTransfer();
     void releaseReply();
     [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
@@ -144,6 +149,7 @@ private:
     qint64 maximumSizeOverride = 0;
     qint64 minimumRateBytes = defaultMinimumRateBytes;
     int minimumRateWindowMs = defaultMinimumRateWindowMs;
+    RedirectPolicy::HostResolver hostResolver;
     // Checks the current request's rate once per window; child object, created on first use.
     QTimer *rateTimer = nullptr;
     // Bytes the current request has moved (its own count), and that count when the window began.

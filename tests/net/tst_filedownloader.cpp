@@ -2,6 +2,7 @@
 // three answers, verification, errors, cancel and servers that misbehave.
 #include "downloadrun.h"
 #include "messagecapture.h"
+#include "standinresolver.h"
 #include "support/sha256.h"
 #include "testhttpserver.h"
 #include "testmain.h"
@@ -11,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void endlessBodyInMemoryModeIsCut();
     void redirectsAreFollowedOnlyWhereAllowed_data();
     void redirectsAreFollowedOnlyWhereAllowed();
+    void redirectToANameForTheLocalMachineIsRefused_data();
+    void redirectToANameForTheLocalMachineIsRefused();
     void newStartTruncatesAnEarlierFile();
     void linkAtTheDownloadPathIsNotFollowed_data();
     void linkAtTheDownloadPathIsNotFollowed();
@@ -804,6 +809,63 @@ void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed()
     QVERIFY(!run.retryFlag());
     QCOMPARE(start.requestCount("/start.zip"), 1);
     QCOMPARE(log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to").arg(url)).size(), 1);
+}
+
+// An image on a server elsewhere sent, by a name, to a service on the local machine. The
+// starting server listens on this machine's outside address, so that the request does not
+// start on the local machine; the name is resolved by a stand-in resolver.
+void FileDownloaderTest::redirectToANameForTheLocalMachineIsRefused_data()
+{
+    QTest::addColumn<bool>("answers"); // false: the lookup never answers
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a name for 127.0.0.1")
+        << true
+        << "to depot.example, which resolves to the local machine (127.0.0.1), from a request "
+           "that started elsewhere";
+    QTest::newRow("a name that does not resolve in time")
+        << false << "the name depot.example did not resolve within 300 ms";
+}
+
+void FileDownloaderTest::redirectToANameForTheLocalMachineIsRefused()
+{
+    QFETCH(bool, answers);
+    QFETCH(QString, reason);
+    QHostAddress outside;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
+            !address.isLinkLocal()) {
+            outside = address;
+            break;
+        }
+    }
+    if (outside.isNull())
+        QSKIP("this machine has no IPv4 address besides the loopback");
+    TestHttpServer elsewhere;
+    QString error;
+    QVERIFY2(elsewhere.start(error, 0, outside), qPrintable(error));
+    server->setResource("/uninstall", makeResource("removed"));
+    const QString target = QStringLiteral("https://depot.example:%1/uninstall").arg(server->port());
+    elsewhere.queueAnswer("/icon.png", Answer::redirecting(302, target.toUtf8()));
+
+    QStringList looked;
+    QHash<QString, QList<QHostAddress>> names;
+    if (answers)
+        names.insert("depot.example", {QHostAddress("127.0.0.1")});
+    DownloadRun run;
+    run.downloader->setHostResolver(standInResolver(names, looked, 300));
+    QByteArray memory;
+    const QString url = elsewhere.url("/icon.png");
+    QVERIFY(run.downloader->downloadToMemory(url, &memory, error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QStringLiteral("Unknown network error occurred (11)."));
+    QVERIFY(!run.retryFlag());
+    QCOMPARE(looked, QStringList{"depot.example"});
+    QCOMPARE(server->requestCount("/uninstall"), 0);
+    QCOMPARE(
+        log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to \"%2\" refused, \"%3\"")
+                                      .arg(url, target, reason))
+            .size(),
+        1);
 }
 
 // What is planted at the download path is never written through: a link there is replaced by

@@ -1,9 +1,14 @@
 // The redirect rules on their own, for the hosts the test servers cannot be: a request that
-// starts on a remote host and is sent to the local machine.
+// starts on a remote host and is sent to the local machine, by address or by a name that
+// resolves to it.
 #include "net/redirectpolicy.h"
+#include "standinresolver.h"
 #include "testmain.h"
 
+#include <QHash>
+#include <QHostInfo>
 #include <QTest>
+#include <QTimer>
 
 class RedirectPolicyTest : public QObject
 {
@@ -11,7 +16,40 @@ class RedirectPolicyTest : public QObject
 private Q_SLOTS:
     void allowsRedirect_data();
     void allowsRedirect();
+    void namesAreJudgedByTheirAddresses_data();
+    void namesAreJudgedByTheirAddresses();
+    void systemResolverFindsTheLocalMachine();
 };
+
+namespace {
+
+// Decides a redirect from origin to target and waits for the decision.
+struct Decision
+{
+    bool done = false;
+    bool allowed = false;
+    QString reason;
+};
+
+Decision decide(const QString &origin, const QString &target,
+                const RedirectPolicy::HostResolver &resolver, QObject &context)
+{
+    Decision decision;
+    int calls = 0;
+    RedirectPolicy::decideRedirect(QUrl(origin), QUrl(origin), QUrl(target), resolver, &context,
+                                   [&](bool allowed, const QString &reason) {
+                                       ++calls;
+                                       decision = {true, allowed, reason};
+                                   });
+    if (!QTest::qWaitFor([&] { return decision.done; }, 5000))
+        return decision;
+    // Exactly once: a late answer or the time bound must not decide a second time.
+    QTest::qWait(resolver.timeoutMs + 50);
+    decision.done = calls == 1;
+    return decision;
+}
+
+} // namespace
 
 void RedirectPolicyTest::allowsRedirect_data()
 {
@@ -28,6 +66,7 @@ void RedirectPolicyTest::allowsRedirect_data()
     QTest::newRow("https to another loopback address") << remote << "https://127.1.2.3/" << false;
     QTest::newRow("https to localhost") << remote << "https://localhost/" << false;
     QTest::newRow("https to a name under localhost") << remote << "https://a.localhost/" << false;
+    QTest::newRow("https to localhost.") << remote << "https://localhost./" << false;
     QTest::newRow("https to LOCALHOST") << remote << "https://LOCALHOST/" << false;
     QTest::newRow("https to the IPv6 loopback") << remote << "https://[::1]/" << false;
     QTest::newRow("https to a mapped IPv4 loopback")
@@ -61,6 +100,102 @@ void RedirectPolicyTest::allowsRedirect()
     QCOMPARE(RedirectPolicy::allowsRedirect(QUrl(origin), QUrl(origin), QUrl(target), reason),
              allowed);
     QCOMPARE(reason.isEmpty(), allowed);
+}
+
+// A name counts as the addresses it resolves to, as a resolver answers some time later (a name
+// missing from the table gets no answer at all).
+void RedirectPolicyTest::namesAreJudgedByTheirAddresses_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("looked");
+    QTest::addColumn<QString>("reason"); // empty: allowed
+    const QString remote = QStringLiteral("https://depot.example/p.zip");
+    const QString toLocal = QStringLiteral(
+        "to %1, which resolves to the local machine (%2), from a request that started elsewhere");
+    QTest::newRow("a name for 127.0.0.1")
+        << remote << "https://loop.example/p.zip" << QStringList{"loop.example"}
+        << toLocal.arg("loop.example", "127.0.0.1");
+    QTest::newRow("a name for ::1")
+        << remote << "https://six.example/" << QStringList{"six.example"}
+        << toLocal.arg("six.example", "::1");
+    QTest::newRow("a name for a public and a loopback address")
+        << remote << "https://both.example/" << QStringList{"both.example"}
+        << toLocal.arg("both.example", "127.0.0.1");
+    QTest::newRow("a name for a link-local address")
+        << remote << "https://metadata.example/" << QStringList{"metadata.example"}
+        << toLocal.arg("metadata.example", "169.254.169.254");
+    QTest::newRow("a name for a mapped loopback address")
+        << remote << "https://mapped.example/" << QStringList{"mapped.example"}
+        << toLocal.arg("mapped.example", "::ffff:127.0.0.1");
+    QTest::newRow("plain http to a name for 127.0.0.1")
+        << "http://cdn.example/icon.png"
+        << "https://loop.example/icon.png" << QStringList{"loop.example"}
+        << toLocal.arg("loop.example", "127.0.0.1");
+    QTest::newRow("a name for a public address")
+        << remote << "https://cdn.example/p.zip" << QStringList{"cdn.example"} << QString();
+    QTest::newRow("a name without addresses")
+        << remote << "https://gone.example/" << QStringList{"gone.example"} << QString();
+    QTest::newRow("a name whose lookup never answers")
+        << remote << "https://never.example/" << QStringList{"never.example"}
+        << QStringLiteral("the name never.example did not resolve within 200 ms");
+    QTest::newRow("a loopback request to a name for 127.0.0.1")
+        << "https://127.0.0.1:18443/p.zip"
+        << "https://loop.example/p.zip" << QStringList() << QString();
+    QTest::newRow("an address is not looked up")
+        << remote << "https://10.0.0.1/p.zip" << QStringList() << QString();
+    QTest::newRow("plain http on the same host is not looked up")
+        << "http://loop.example/a.png"
+        << "http://loop.example/b.png" << QStringList() << QString();
+    QTest::newRow("a refused scheme is not looked up")
+        << remote << "http://loop.example/p.zip" << QStringList()
+        << QStringLiteral("from https to http");
+}
+
+void RedirectPolicyTest::namesAreJudgedByTheirAddresses()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, target);
+    QFETCH(QStringList, looked);
+    QFETCH(QString, reason);
+    const QHash<QString, QList<QHostAddress>> names{
+        {"loop.example", {QHostAddress("127.0.0.1")}},
+        {"six.example", {QHostAddress("::1")}},
+        {"both.example", {QHostAddress("93.184.216.34"), QHostAddress("127.0.0.1")}},
+        {"metadata.example", {QHostAddress("169.254.169.254")}},
+        {"mapped.example", {QHostAddress("::ffff:127.0.0.1")}},
+        {"cdn.example", {QHostAddress("93.184.216.34")}},
+        {"gone.example", {}},
+    };
+    QStringList asked;
+    const RedirectPolicy::HostResolver resolver = standInResolver(names, asked, 200);
+    QObject context;
+    const Decision decision = decide(origin, target, resolver, context);
+    QVERIFY(decision.done);
+    QCOMPARE(decision.reason, reason);
+    QCOMPARE(decision.allowed, reason.isEmpty());
+    QCOMPARE(asked, looked);
+}
+
+// The system resolver through QHostInfo: this machine's own name resolves to it on most hosts,
+// like a public name whose DNS answer is the loopback.
+void RedirectPolicyTest::systemResolverFindsTheLocalMachine()
+{
+    const QString name = QHostInfo::localHostName();
+    const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
+    const auto isLoopback = [](const QHostAddress &address) { return address.isLoopback(); };
+    if (name.isEmpty() || std::none_of(addresses.begin(), addresses.end(), isLoopback))
+        QSKIP("this machine's name does not resolve to a loopback address");
+    RedirectPolicy::HostResolver system;
+    system.timeoutMs = 3000;
+    QObject context;
+    const Decision decision =
+        decide("https://depot.example/p.zip", "https://" + name + "/p.zip", system, context);
+    QVERIFY(decision.done);
+    QVERIFY2(!decision.allowed, qPrintable(decision.reason));
+    QVERIFY2(decision.reason.startsWith(
+                 QStringLiteral("to %1, which resolves to the local machine").arg(name)),
+             qPrintable(decision.reason));
 }
 
 ORLUMO_TEST_CLASS(RedirectPolicyTest)

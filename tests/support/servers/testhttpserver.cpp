@@ -42,11 +42,13 @@ TestHttpServer::~TestHttpServer()
     m_thread->wait();
 }
 
-bool TestHttpServer::start(QString &error, quint16 port)
+bool TestHttpServer::start(QString &error, quint16 port, const QHostAddress &address)
 {
     bool ok = false;
+    m_address = address;
     QMetaObject::invokeMethod(
-        m_worker, [&]() { ok = m_worker->listen(port, error); }, Qt::BlockingQueuedConnection);
+        m_worker, [&]() { ok = m_worker->listen(port, address, error); },
+        Qt::BlockingQueuedConnection);
     return ok;
 }
 
@@ -57,8 +59,8 @@ quint16 TestHttpServer::port() const
 
 QString TestHttpServer::url(const QString &path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3")
-        .arg(m_scheme == Scheme::Https ? "https" : "http")
+    return QStringLiteral("%1://%2:%3%4")
+        .arg(m_scheme == Scheme::Https ? "https" : "http", m_address.toString())
         .arg(port())
         .arg(path);
 }

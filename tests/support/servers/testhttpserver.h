@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -104,11 +105,13 @@ public:
     TestHttpServer(const TestHttpServer &) = delete;
     TestHttpServer &operator=(const TestHttpServer &) = delete;
 
-    // Listens on 127.0.0.1 at a free port (or the given one). HTTPS uses the demo depot's server
-    // certificate for 127.0.0.1/localhost, issued by the CA the launcher trusts in tests.
-    [[nodiscard]] bool start(QString &error, quint16 port = 0);
+    // Listens on 127.0.0.1 (or the given IPv4 address of this machine) at a free port (or the
+    // given one). HTTPS uses the demo depot's server certificate for 127.0.0.1/localhost,
+    // issued by the CA the launcher trusts in tests.
+    [[nodiscard]] bool start(QString &error, quint16 port = 0,
+                             const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const;
-    // "http://127.0.0.1:<port>" or "https://...", followed by path.
+    // "http://<address>:<port>" or "https://...", followed by path.
     QString url(const QString &path) const;
 
     // Certificate and key files the HTTPS server uses; call before start. By default the demo
@@ -138,4 +141,5 @@ private:
     std::unique_ptr<QThread> m_thread;
     TestHttpServerWorker *m_worker = nullptr;
     Scheme m_scheme;
+    QHostAddress m_address{QHostAddress::LocalHost};
 };

@@ -112,7 +112,7 @@ TestHttpServerWorker::TestHttpServerWorker(TestHttpServer::Scheme scheme)
 {
 }
 
-bool TestHttpServerWorker::listen(quint16 port, QString &error)
+bool TestHttpServerWorker::listen(quint16 port, const QHostAddress &address, QString &error)
 {
     if (m_scheme == TestHttpServer::Scheme::Https) {
         QString certificateFile;
@@ -145,7 +145,7 @@ bool TestHttpServerWorker::listen(quint16 port, QString &error)
     }
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this,
             &TestHttpServerWorker::acceptConnections);
-    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+    if (!m_server->listen(address, port)) {
         error = m_server->errorString();
         return false;
     }

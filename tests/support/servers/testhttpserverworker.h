@@ -19,7 +19,7 @@ public:
     explicit TestHttpServerWorker(TestHttpServer::Scheme scheme);
 
     // Run on the worker's thread.
-    [[nodiscard]] bool listen(quint16 port, QString &error);
+    [[nodiscard]] bool listen(quint16 port, const QHostAddress &address, QString &error);
     void shutDown();
     quint16 port() const;
 
