@@ -116,13 +116,18 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     return sendRequest(url, error);
 }
 
-bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QString &error)
+bool FileDownloader::acceptsMemoryUrl(const QString &url, QString &error)
 {
     if (url.isEmpty()) {
         error = QStringLiteral("Unexpected error. The URL is empty");
         return false;
     }
-    if (!acceptsUrl(url, false, QString(), error))
+    return acceptsUrl(url, false, QString(), error);
+}
+
+bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QString &error)
+{
+    if (!acceptsMemoryUrl(url, error))
         return false;
     releaseTransfer();
     memoryTarget = target;

@@ -57,6 +57,9 @@ public:
                                       QString &error, const QString &sha256 = QString());
     // Starts a download into target, which must outlive the download. HTTPS or HTTP only.
     [[nodiscard]] bool downloadToMemory(const QString &url, QByteArray *target, QString &error);
+    // Whether downloadToMemory takes url; false, with error set and the refusal logged, for an
+    // empty URL or one that is neither HTTPS nor HTTP. Nothing is sent.
+    [[nodiscard]] static bool acceptsMemoryUrl(const QString &url, QString &error);
     // Stops everything and deletes the target file; no signal follows.
     void cancel();
 

@@ -1,5 +1,6 @@
 #include "net/selfdownloadingasset.h"
 
+#include "net/deferredstarts.h"
 #include "net/filedownloader.h"
 
 #include <QDebug>
@@ -67,6 +68,7 @@ void SelfDownloadingAsset::retarget(const QString &url)
     m_data.clear();
     m_url = url;
     m_state.store(AssetState::Idle);
+    ++m_fetchGeneration;
     m_retriesUsed = 0;
     registerAndFetch();
 }
@@ -96,6 +98,24 @@ void SelfDownloadingAsset::fetch()
 {
     if (m_url.isEmpty())
         return;
+    // A URL that can never be sent fails here, as it did when the request went out at once.
+    QString error;
+    if (!FileDownloader::acceptsMemoryUrl(m_url, error)) {
+        failUnsent(error);
+        return;
+    }
+    m_state.store(AssetState::Downloading);
+    const quint64 generation = ++m_fetchGeneration;
+    DeferredStarts::post(this, [this, generation]() {
+        if (generation == m_fetchGeneration && m_state.load() == AssetState::Downloading)
+            startDownload();
+    });
+}
+
+void SelfDownloadingAsset::startDownload()
+{
+    if (m_url.isEmpty())
+        return;
     auto *downloader = new FileDownloader(this);
     connect(downloader, &FileDownloader::finished, this,
             &SelfDownloadingAsset::on_downloadFinished);
@@ -104,10 +124,15 @@ void SelfDownloadingAsset::fetch()
     m_state.store(AssetState::Downloading);
     QString error;
     if (!downloader->downloadToMemory(QString(m_url), &m_data, error)) {
-        qDebug() << QStringLiteral("Failed to download asset %2: %1").arg(error, m_url);
         downloader->deleteLater();
-        m_state.store(AssetState::Failed);
+        failUnsent(error);
     }
+}
+
+void SelfDownloadingAsset::failUnsent(const QString &error)
+{
+    qDebug() << QStringLiteral("Failed to download asset %2: %1").arg(error, m_url);
+    m_state.store(AssetState::Failed);
 }
 
 void SelfDownloadingAsset::on_downloadFinished(FileDownloader *downloader)
@@ -132,5 +157,6 @@ void SelfDownloadingAsset::on_errorOccurred(FileDownloader *downloader, const QS
         return;
     }
     ++m_retriesUsed;
-    QTimer::singleShot(m_retryIntervalMs, Qt::CoarseTimer, this, &SelfDownloadingAsset::fetch);
+    QTimer::singleShot(m_retryIntervalMs, Qt::CoarseTimer, this,
+                       &SelfDownloadingAsset::startDownload);
 }

@@ -1,6 +1,8 @@
 // An object that owns one URL, fetches it into memory in the background, retries every 10 s
 // until it succeeds and turns the bytes into a typed object (applyData). A process-wide
-// registry makes sure each URL is fetched by one asset.
+// registry makes sure each URL is fetched by one asset. An asset registers at once, but its
+// first request starts from its thread's event loop (DeferredStarts), so that a step that
+// registers many, such as the catalogue parse, is not slowed by starting their requests.
 #pragma once
 
 #include <QByteArray>
@@ -27,7 +29,9 @@ public:
     static constexpr int maxRegisteredUrls = 1024;
 
     explicit SelfDownloadingAsset(QObject *parent = nullptr);
-    // Registers the asset for url and starts fetching it.
+    // Registers the asset for url and starts fetching it: Downloading at once, the request
+    // sent once the thread is back in its event loop. A URL the downloader refuses is logged
+    // here and leaves the asset Failed.
     SelfDownloadingAsset(const QString &url, QObject *parent);
     // Unregisters the asset, so the registry never hands it out after this.
     ~SelfDownloadingAsset() override;
@@ -37,7 +41,7 @@ public:
     QByteArray data() const { return m_data; }
 
     // Drops the data and takes a new URL; an asset never registered before registers itself
-    // and starts fetching.
+    // and starts fetching as the constructor does. A first request not sent yet is not sent.
     void retarget(const QString &url);
 
     // The asset registered for url or, when there is none, the one make() creates (which
@@ -67,7 +71,12 @@ protected:
 
 private:
     void registerAndFetch();
+    // The first attempt: checks the URL now, sends the request from the event loop.
     void fetch();
+    // Sends a request now: the first attempt's, from the event loop, and every retry.
+    void startDownload();
+    // A request that was not sent: logged, and the asset is Failed.
+    void failUnsent(const QString &error);
 
     QString m_url;
     // The URL this asset is registered under, empty when it is not (never registered, or
@@ -78,4 +87,6 @@ private:
     int m_retryIntervalMs = retryIntervalMs;
     int m_maxRetries = maxRetries;
     int m_retriesUsed = 0;
+    // Which first attempt may still start: one waiting from before a retarget does not.
+    quint64 m_fetchGeneration = 0;
 };

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void retargetingARegisteredAssetFetchesNothing();
     void displacedAssetRegistersAgainAndLeavesItsSuccessorAlone();
     void assetDownloadsOnTheThreadThatMadeIt();
+    void requestsWaitForTheEventLoopOfTheStepThatMadeThem();
+    void refusedUrlFailsAtOnceWithItsLine();
     void failingUrlIsTriedABoundedNumberOfTimes();
     // Last: it fills the process-wide registry.
     void registryTakesABoundedNumberOfUrls();
@@ -242,6 +244,48 @@ void SelfDownloadingIconTest::assetDownloadsOnTheThreadThatMadeIt()
     QVERIFY(decoded);
     worker.quit();
     QVERIFY(worker.wait(5000));
+}
+
+void SelfDownloadingIconTest::requestsWaitForTheEventLoopOfTheStepThatMadeThem()
+{
+    QList<QByteArray> paths;
+    QList<SelfDownloadingIcon *> icons;
+    for (int i = 0; i < 3; ++i) {
+        paths.append("/step/" + QByteArray::number(i) + ".png");
+        server->setResource(paths.last(), resource(pngImage(), "image/png"));
+        icons.append(downloadIcon(server->url(QString::fromLatin1(paths.last()))));
+        QVERIFY(icons.last());
+        QCOMPARE(icons.last()->state(), AssetState::Downloading);
+    }
+    // A retarget before the request went out: the old address is never asked for.
+    auto *banner = new SelfDownloadingIcon(this);
+    banner->retarget(server->url("/step/old-banner.png"));
+    banner->retarget(server->url("/step/new-banner.png"));
+    // The server answers on a thread of its own: a request sent during the step would arrive.
+    QThread::msleep(300);
+    QCOMPARE(server->requests().size(), 0);
+
+    for (SelfDownloadingIcon *icon : icons)
+        QTRY_COMPARE(icon->state(), AssetState::Downloaded);
+    for (const QByteArray &path : paths)
+        QCOMPARE(server->requestCount(path), 1);
+    QCOMPARE(server->requestCount("/step/old-banner.png"), 0);
+    delete banner;
+}
+
+void SelfDownloadingIconTest::refusedUrlFailsAtOnceWithItsLine()
+{
+    MessageCapture log;
+    SelfDownloadingIcon *icon = downloadIcon(QStringLiteral("ftp://127.0.0.1/icon.png"));
+    QVERIFY(icon);
+    QCOMPARE(icon->state(), AssetState::Failed);
+    QCOMPARE(log.messages(),
+             (QStringList{QStringLiteral("Refusing to download \"ftp://127.0.0.1/icon.png\""),
+                          QStringLiteral("\"Failed to download asset ftp://127.0.0.1/icon.png: "
+                                         "Unexpected error. ftp://127.0.0.1/icon.png is neither "
+                                         "HTTPS nor plain HTTP with a SHA-256 checksum.\"")}));
+    QTest::qWait(50);
+    QCOMPARE(icon->state(), AssetState::Failed);
 }
 
 void SelfDownloadingIconTest::failingUrlIsTriedABoundedNumberOfTimes()
