@@ -61,7 +61,9 @@ QString expand(const QJsonObject &root, const QString &input, bool asKey, int de
 
 QString expandMetadataValues(const QJsonObject &root, const QString &text, bool asKey)
 {
-    if (!text.contains(referenceMarker))
+    // Most values have no reference; looking for the marker's first character alone is several
+    // times cheaper than looking for the marker, and the parse asks about every value it reads.
+    if (!text.contains(QLatin1Char('<')) || !text.contains(referenceMarker))
         return text;
     Budget budget;
     budget.maxLength = text.size() + maxExpansionGrowth;
