@@ -3,6 +3,7 @@
 #include "app/crashreporting.h"
 #include "app/installerwindow.h"
 #include "app/startupwarmup.h"
+#include "net/proxysettings.h"
 #include "support/installlog.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
+    // Qt's default in this build, made a promise: requests take the system's proxy.
+    ProxySettings::useSystemSettings();
     // The trust list (every system root parsed, in builds with an extra CA) is what the first
     // catalogue request waits for; it is built beside the window rather than after it.
     auto tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);

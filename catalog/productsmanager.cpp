@@ -2,6 +2,7 @@
 
 #include "catalog/catalogdigest.h"
 #include "catalog/localmetadata.h"
+#include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
 #include "net/selfdownloadingicon.h"
 #include "net/tlstrust.h"
@@ -90,8 +91,16 @@ void ProductsManager::getProductsFromTheServer()
                          QNetworkRequest::UserVerifiedRedirectPolicy);
 
     auto *network = new QNetworkAccessManager(this);
+    ProxySettings::refuseCredentials(network);
     if (!g_requestLogged.exchange(true))
         qDebug() << "Requesting information about products.";
+    // Which way the request goes is read from the system's settings now, as the network layer
+    // reads it when it sends the request.
+    const QString proxy = ProxySettings::proxyFor(request.url());
+    if (proxy.isEmpty())
+        qDebug() << "Catalogue request goes direct, without a proxy";
+    else
+        qDebug() << "Catalogue request goes through the proxy" << proxy;
     connect(network, &QNetworkAccessManager::finished, this, [this, network](QNetworkReply *reply) {
         on_productInfoDownloadFinished(reply);
         network->deleteLater();
@@ -191,7 +200,11 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
     if (code != QNetworkReply::NoError) {
         busy.exchange(false);
         qDebug() << "Failed to download information about products, " << reply->errorString();
-        Q_EMIT errorOccurred(QStringLiteral("Unexpected error. ") + supportLink(), false);
+        // The one failure the user can name to someone who can mend it.
+        if (code == QNetworkReply::ProxyAuthenticationRequiredError)
+            Q_EMIT errorOccurred(ProxySettings::credentialsRequiredText(currentUrl), false);
+        else
+            Q_EMIT errorOccurred(QStringLiteral("Unexpected error. ") + supportLink(), false);
         return;
     }
 

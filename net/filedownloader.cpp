@@ -1,5 +1,6 @@
 #include "net/filedownloader.h"
 
+#include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
 #include "net/threadnetworkmanager.h"
 #include "net/tlstrust.h"
@@ -635,11 +636,16 @@ void FileDownloader::handleNetworkError(int code)
     errorHandled = true;
     qDebug() << "HTTP request" << url << "failed" << code;
 
+    // A proxy that wants credentials asks again on every retry: the user hears of it at once.
     const bool retryable = (code >= 1 && code <= 11) || code == 99 ||
-                           (code >= 101 && code <= 105) || code == 199 || code == 401 ||
+                           (code >= 101 && code <= 104) || code == 199 || code == 401 ||
                            code == 403 || code == 499;
     if (code == 0) {
         releaseTransfer();
+    } else if (code == QNetworkReply::ProxyAuthenticationRequiredError) {
+        const QString text = ProxySettings::credentialsRequiredText(currentUrl);
+        releaseTransfer();
+        Q_EMIT errorOccurred(this, text, false);
     } else if (retryable) {
         scheduleRetry(QStringLiteral("No internet connection."));
     } else if (code == 203) {

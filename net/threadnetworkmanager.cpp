@@ -1,5 +1,7 @@
 #include "net/threadnetworkmanager.h"
 
+#include "net/proxysettings.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QThread>
@@ -22,7 +24,9 @@ void releaseMainThreadManager()
 QNetworkAccessManager *threadNetworkManager()
 {
     if (!g_managers.hasLocalData() || !g_managers.localData()) {
-        g_managers.setLocalData(new QNetworkAccessManager);
+        auto *manager = new QNetworkAccessManager;
+        ProxySettings::refuseCredentials(manager);
+        g_managers.setLocalData(manager);
         const QCoreApplication *application = QCoreApplication::instance();
         if (application && QThread::currentThread() == application->thread())
             qAddPostRoutine(releaseMainThreadManager);

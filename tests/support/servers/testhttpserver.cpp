@@ -6,6 +6,23 @@
 #include <QProcess>
 #include <QThread>
 
+namespace {
+
+bool runOpenssl(const QStringList &arguments, QString &error)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        error = QStringLiteral("openssl failed: %1").arg(QString::fromLocal8Bit(openssl.readAll()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray TestHttpServer::Request::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -115,16 +132,29 @@ bool TestHttpServer::makeUntrustedCertificate(const QString &folder, QString &ce
 {
     certificate = folder + QStringLiteral("/untrusted.pem");
     key = folder + QStringLiteral("/untrusted.key");
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
-                   "-keyout", key, "-out", certificate});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0) {
-        error = QStringLiteral("openssl failed: %1").arg(QString::fromLocal8Bit(openssl.readAll()));
-        return false;
-    }
-    return true;
+    return runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                       "-keyout", key, "-out", certificate},
+                      error);
+}
+
+bool TestHttpServer::makeCertificateFor(const QString &hostName, const QString &folder,
+                                        QString &certificate, QString &key, QString &error)
+{
+    certificate = folder + QLatin1Char('/') + hostName + QStringLiteral(".pem");
+    key = folder + QLatin1Char('/') + hostName + QStringLiteral(".key");
+    const QString ca = demoDepotFolder() + QStringLiteral("/ca");
+    // One step from the request to the issued certificate; the serial is random, so the CA's
+    // serial file in the build folder is not written.
+    const QString subject = QStringLiteral("/CN=") + hostName;
+    const QString alternativeName = QStringLiteral("subjectAltName=DNS:") + hostName;
+    const QString caCertificate = ca + QStringLiteral(".pem");
+    const QString caKey = ca + QStringLiteral(".key");
+    QStringList arguments = QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -addext "
+                                           "basicConstraints=CA:FALSE -addext "
+                                           "extendedKeyUsage=serverAuth")
+                                .split(QLatin1Char(' '));
+    arguments << "-subj" << subject << "-addext" << alternativeName << "-CA" << caCertificate
+              << "-CAkey" << caKey << "-keyout" << key << "-out" << certificate;
+    return runOpenssl(arguments, error);
 }

@@ -136,6 +136,11 @@ public:
     // as folder/untrusted.pem and folder/untrusted.key.
     [[nodiscard]] static bool makeUntrustedCertificate(const QString &folder, QString &certificate,
                                                        QString &key, QString &error);
+    // Makes a certificate for hostName, issued by the demo CA the launcher trusts in tests, as
+    // folder/<hostName>.pem and folder/<hostName>.key (for a name only a proxy can reach).
+    [[nodiscard]] static bool makeCertificateFor(const QString &hostName, const QString &folder,
+                                                 QString &certificate, QString &key,
+                                                 QString &error);
 
 private:
     std::unique_ptr<QThread> m_thread;

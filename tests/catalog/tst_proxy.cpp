@@ -1,0 +1,289 @@
+// The launcher's requests through a proxy, set the way users set it: the catalogue and the
+// package reach a host name this machine cannot resolve, which only the test proxy knows; the
+// catalogue request names its proxy in the log; a proxy that asks for credentials ends with a
+// text that says so, at once.
+#include "testmain.h"
+#include "testutil.h"
+
+#include "faketools/faketools.h"
+#include "messagecapture/messagecapture.h"
+#include "servers/testhttpserver.h"
+#include "servers/testproxyserver.h"
+
+#include "catalog/productsmanager.h"
+#include "net/filedownloader.h"
+#include "net/proxysettings.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString depotHost = QStringLiteral("depot.orlumo.invalid");
+const QByteArray packagePath = "/OrlumoDepot.pkg";
+
+const QByteArray catalogue =
+    "[{\"depot_tags\": [\"orl-suite\"], \"os\": \"MacOS\", \"platform\": \"Mac 64-Bit\", "
+    "\"title\": \"Depot\", \"product_id\": \"Depot\", \"product_name\": \"Orlumo Depot\", "
+    "\"product_url\": \"https://depot.orlumo.invalid/\", \"version\": \"3.1.0\", "
+    "\"upgrade_topic\": \"com.orlumo.depot\", "
+    "\"download_url_set\": [\"https://depot.orlumo.invalid/OrlumoDepot.pkg\"], "
+    "\"online_installer_url\": \"https://depot.orlumo.invalid/online\", "
+    "\"installation_time\": \"60\"}]";
+
+// The process's proxy settings, as a user's shell gives them, for the life of the object.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment(const QByteArray &proxy, const QByteArray &noProxy = QByteArray())
+    {
+        set("https_proxy", proxy);
+        set("http_proxy", proxy);
+        set("no_proxy", noProxy);
+    }
+    ~ProxyEnvironment()
+    {
+        for (const char *name : {"https_proxy", "http_proxy", "no_proxy"})
+            qunsetenv(name);
+    }
+    ProxyEnvironment(const ProxyEnvironment &) = delete;
+    ProxyEnvironment &operator=(const ProxyEnvironment &) = delete;
+
+private:
+    static void set(const char *name, const QByteArray &value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+};
+
+} // namespace
+
+class ProxyTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir folder;
+    TestHttpServer https{TestHttpServer::Scheme::Https};
+    TestHttpServer http{TestHttpServer::Scheme::Http};
+    TestProxyServer proxy;
+    FakeTools tools;
+    QByteArray package;
+
+    QString depotAt(const TestHttpServer &server) const
+    {
+        return depotHost + QLatin1Char(':') + QString::number(server.port());
+    }
+
+    // The manager's one answer: "finished" or "error: <text> retry: <flag>".
+    QString fetchCatalogue()
+    {
+        ProductsManager manager;
+        manager.setSystemEnvironment(tools.environment());
+        manager.setWebsiteHost(depotAt(https));
+        QString answer;
+        QEventLoop loop;
+        connect(&manager, &ProductsManager::errorOccurred, &loop,
+                [&](const QString &error, bool retry) {
+                    answer =
+                        QStringLiteral("error: %1 retry: %2").arg(error, retry ? "true" : "false");
+                    loop.quit();
+                });
+        connect(&manager, &ProductsManager::finished, &loop, [&] {
+            if (answer.isEmpty())
+                answer = QStringLiteral("finished");
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        manager.getProductsFromTheServer();
+        loop.exec();
+        return answer;
+    }
+
+    // The downloader's one answer: "finished" or "error: <text> retry: <flag>".
+    QString downloadPackage(const QString &url)
+    {
+        FileDownloader downloader;
+        downloader.setRetryPauseScale(0.001);
+        QSignalSpy finished(&downloader, &FileDownloader::finished);
+        QSignalSpy errors(&downloader, &FileDownloader::errorOccurred);
+        QString error;
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+        if (!downloader.downloadToFile(url, folder.path(), error, digest))
+            return QStringLiteral("not started: ") + error;
+        if (!QTest::qWaitFor([&] { return finished.count() + errors.count() > 0; }, 60000))
+            return QStringLiteral("no answer");
+        if (!errors.isEmpty()) {
+            return QStringLiteral("error: %1 retry: %2")
+                .arg(errors.first().at(1).toString(),
+                     errors.first().at(2).toBool() ? "true" : "false");
+        }
+        return TestUtil::readFile(downloader.targetFilePath()) == package
+                   ? QStringLiteral("finished")
+                   : QStringLiteral("finished with other bytes");
+    }
+
+    QString credentialsText() const
+    {
+        return QStringLiteral("The proxy server %1 asks for a user name and password, which the "
+                              "launcher cannot give. Please ask your network administrator to "
+                              "let the launcher through, or use a network without this proxy.")
+            .arg(proxy.url());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        QVERIFY(tools.isValid());
+        QString error;
+        QString certificate;
+        QString key;
+        QVERIFY2(
+            TestHttpServer::makeCertificateFor(depotHost, folder.path(), certificate, key, error),
+            qPrintable(error));
+        https.setCertificateFiles(certificate, key);
+        QVERIFY2(https.start(error), qPrintable(error));
+        QVERIFY2(http.start(error), qPrintable(error));
+        QVERIFY2(proxy.start(error), qPrintable(error));
+        proxy.addRoute(depotAt(https).toLatin1(), https.port());
+        proxy.addRoute(depotAt(http).toLatin1(), http.port());
+
+        TestHttpServer::Resource resource = TestHttpServer::Resource::of(catalogue);
+        resource.contentType = "application/json";
+        https.setResource("/api/1/downloads", resource);
+        QRandomGenerator generator(17);
+        package.resize(3 * 1024 * 1024);
+        for (char &byte : package)
+            byte = char(generator.bounded(256));
+        https.setResource(packagePath, TestHttpServer::Resource::of(package));
+        http.setResource(packagePath, TestHttpServer::Resource::of(package));
+        // What the launcher does at start.
+        ProxySettings::useSystemSettings();
+    }
+
+    void init()
+    {
+        proxy.clearRequests();
+        proxy.setRequireCredentials(false);
+        https.clearRequests();
+        http.clearRequests();
+    }
+
+    void catalogueThroughProxy()
+    {
+        const ProxyEnvironment environment(proxy.url().toLatin1());
+        MessageCapture log;
+        QCOMPARE(fetchCatalogue(), "finished");
+        QCOMPARE(proxy.requestLines(),
+                 QList<QByteArray>{"CONNECT " + depotAt(https).toLatin1() + " HTTP/1.1"});
+        const QList<TestHttpServer::Request> requests = https.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].path, "/api/1/downloads");
+        QCOMPARE(requests[0].header("Host"), depotAt(https).toLatin1());
+        QCOMPARE(log.messagesStartingWith("Catalogue request"),
+                 QStringList{"Catalogue request goes through the proxy \"" + proxy.url() + "\""});
+    }
+
+    // Without the proxy the name does not resolve: the request goes direct and fails, which
+    // shows that the runs through the proxy could not have reached the server another way.
+    void catalogueDirect_data()
+    {
+        QTest::addColumn<QByteArray>("noProxy");
+        QTest::addColumn<bool>("proxySet");
+        QTest::newRow("no proxy setting") << QByteArray() << false;
+        QTest::newRow("no_proxy names the host") << depotHost.toLatin1() << true;
+    }
+
+    void catalogueDirect()
+    {
+        QFETCH(QByteArray, noProxy);
+        QFETCH(bool, proxySet);
+        const ProxyEnvironment environment(proxySet ? proxy.url().toLatin1() : QByteArray(),
+                                           noProxy);
+        MessageCapture log;
+        QCOMPARE(fetchCatalogue(), "error: Network error.\nPlease try again later. retry: true");
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>());
+        QCOMPARE(log.messagesStartingWith("Catalogue request"),
+                 QStringList{"Catalogue request goes direct, without a proxy"});
+        QCOMPARE(log.count("Network error while loading information about products occurred.  "
+                           "QNetworkReply::HostNotFoundError"),
+                 1);
+    }
+
+    void packageThroughProxy_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("https") << true;
+        QTest::newRow("http") << false;
+    }
+
+    void packageThroughProxy()
+    {
+        QFETCH(bool, secure);
+        const ProxyEnvironment environment(proxy.url().toLatin1());
+        const TestHttpServer &server = secure ? https : http;
+        const QString url =
+            QStringLiteral("%1://%2%3")
+                .arg(secure ? "https" : "http", depotAt(server), QString::fromLatin1(packagePath));
+        QCOMPARE(downloadPackage(url), "finished");
+        const QByteArray line = secure ? "CONNECT " + depotAt(server).toLatin1() + " HTTP/1.1"
+                                       : "GET " + url.toLatin1() + " HTTP/1.1";
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>{line});
+        QCOMPARE(server.requestCount(packagePath), 1);
+    }
+
+    void proxyAsksForCredentials_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QByteArray>("setting");
+        const QByteArray plain = proxy.url().toLatin1();
+        QByteArray withCredentials = plain;
+        withCredentials.replace("http://", "http://someone:s3cret@");
+        for (const char *what : {"catalogue", "package https", "package http"}) {
+            QTest::addRow("%s", what) << what << plain;
+            QTest::addRow("%s, setting with wrong credentials", what) << what << withCredentials;
+        }
+    }
+
+    // The proxy asks on every request: no retry, no generic text, no credentials in the log.
+    void proxyAsksForCredentials()
+    {
+        QFETCH(QString, what);
+        QFETCH(QByteArray, setting);
+        const ProxyEnvironment environment(setting);
+        proxy.setRequireCredentials(true);
+        MessageCapture log;
+        const QString expected = "error: " + credentialsText() + " retry: false";
+        if (what == "catalogue") {
+            QCOMPARE(fetchCatalogue(), expected);
+        } else {
+            const bool secure = what == "package https";
+            QCOMPARE(
+                downloadPackage(QStringLiteral("%1://%2%3")
+                                    .arg(secure ? "https" : "http", depotAt(secure ? https : http),
+                                         QString::fromLatin1(packagePath))),
+                expected);
+        }
+        // A setting with credentials is tried with them once, then once more it is asked.
+        QVERIFY2(proxy.requestLines().size() <= 2, proxy.requestLines().join('\n').constData());
+        QCOMPARE(https.requests().size() + http.requests().size(), 0);
+        QCOMPARE(log.count("The proxy server \"" + proxy.url() +
+                           "\" asks for a user name and password for the realm \"Orlumo test "
+                           "proxy\" - none is given"),
+                 1);
+        QVERIFY(!log.messages().join('\n').contains("s3cret"));
+    }
+};
+
+ORLUMO_TEST_CLASS(ProxyTest)
+
+#include "tst_proxy.moc"
