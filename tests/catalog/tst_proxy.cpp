@@ -26,6 +26,8 @@ namespace {
 
 const QString depotHost = QStringLiteral("depot.orlumo.invalid");
 const QByteArray packagePath = "/OrlumoDepot.pkg";
+// What the test proxy asks for when a test makes it ask.
+const QByteArray proxyCredentials = "depot-user:s3cret";
 
 const QByteArray catalogue =
     "[{\"depot_tags\": [\"orl-suite\"], \"os\": \"MacOS\", \"platform\": \"Mac 64-Bit\", "
@@ -131,6 +133,15 @@ private:
                    : QStringLiteral("finished with other bytes");
     }
 
+    // The proxy setting as a user writes it, with a user name and password when given.
+    QByteArray setting(const QByteArray &userAndPassword = QByteArray()) const
+    {
+        QByteArray url = proxy.url().toLatin1();
+        if (!userAndPassword.isEmpty())
+            url.replace("http://", "http://" + userAndPassword + '@');
+        return url;
+    }
+
     QString credentialsText() const
     {
         return QStringLiteral("The proxy server %1 asks for a user name and password, which the "
@@ -173,24 +184,38 @@ private Q_SLOTS:
     void init()
     {
         proxy.clearRequests();
-        proxy.setRequireCredentials(false);
+        proxy.setCredentials(QByteArray());
         https.clearRequests();
         http.clearRequests();
     }
 
+    // Through the proxy, and with the user name and password of the setting when it asks:
+    // first without, then with them.
+    void catalogueThroughProxy_data()
+    {
+        QTest::addColumn<QByteArray>("credentials");
+        QTest::addColumn<int>("proxyRequests");
+        QTest::newRow("proxy asks for nothing") << QByteArray() << 1;
+        QTest::newRow("setting with the proxy's user name and password") << proxyCredentials << 2;
+    }
+
     void catalogueThroughProxy()
     {
-        const ProxyEnvironment environment(proxy.url().toLatin1());
+        QFETCH(QByteArray, credentials);
+        QFETCH(int, proxyRequests);
+        proxy.setCredentials(credentials);
+        const ProxyEnvironment environment(setting(credentials));
         MessageCapture log;
         QCOMPARE(fetchCatalogue(), "finished");
-        QCOMPARE(proxy.requestLines(),
-                 QList<QByteArray>{"CONNECT " + depotAt(https).toLatin1() + " HTTP/1.1"});
+        const QByteArray connect = "CONNECT " + depotAt(https).toLatin1() + " HTTP/1.1";
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>(proxyRequests, connect));
         const QList<TestHttpServer::Request> requests = https.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].path, "/api/1/downloads");
         QCOMPARE(requests[0].header("Host"), depotAt(https).toLatin1());
         QCOMPARE(log.messagesStartingWith("Catalogue request"),
                  QStringList{"Catalogue request goes through the proxy \"" + proxy.url() + "\""});
+        QVERIFY(!log.messages().join('\n').contains("s3cret"));
     }
 
     // Without the proxy the name does not resolve: the request goes direct and fails, which
@@ -222,14 +247,19 @@ private Q_SLOTS:
     void packageThroughProxy_data()
     {
         QTest::addColumn<bool>("secure");
-        QTest::newRow("https") << true;
-        QTest::newRow("http") << false;
+        QTest::addColumn<QByteArray>("credentials");
+        QTest::newRow("https") << true << QByteArray();
+        QTest::newRow("http") << false << QByteArray();
+        QTest::newRow("https, setting with the proxy's credentials") << true << proxyCredentials;
+        QTest::newRow("http, setting with the proxy's credentials") << false << proxyCredentials;
     }
 
     void packageThroughProxy()
     {
         QFETCH(bool, secure);
-        const ProxyEnvironment environment(proxy.url().toLatin1());
+        QFETCH(QByteArray, credentials);
+        proxy.setCredentials(credentials);
+        const ProxyEnvironment environment(setting(credentials));
         const TestHttpServer &server = secure ? https : http;
         const QString url =
             QStringLiteral("%1://%2%3")
@@ -237,30 +267,28 @@ private Q_SLOTS:
         QCOMPARE(downloadPackage(url), "finished");
         const QByteArray line = secure ? "CONNECT " + depotAt(server).toLatin1() + " HTTP/1.1"
                                        : "GET " + url.toLatin1() + " HTTP/1.1";
-        QCOMPARE(proxy.requestLines(), QList<QByteArray>{line});
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>(credentials.isEmpty() ? 1 : 2, line));
         QCOMPARE(server.requestCount(packagePath), 1);
     }
 
     void proxyAsksForCredentials_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<QByteArray>("setting");
-        const QByteArray plain = proxy.url().toLatin1();
-        QByteArray withCredentials = plain;
-        withCredentials.replace("http://", "http://someone:s3cret@");
+        QTest::addColumn<QByteArray>("credentials");
         for (const char *what : {"catalogue", "package https", "package http"}) {
-            QTest::addRow("%s", what) << what << plain;
-            QTest::addRow("%s, setting with wrong credentials", what) << what << withCredentials;
+            QTest::addRow("%s", what) << what << QByteArray();
+            QTest::addRow("%s, setting with wrong credentials", what)
+                << what << QByteArray("someone:wr0ng");
         }
     }
 
-    // The proxy asks on every request: no retry, no generic text, no credentials in the log.
+    // The proxy asks on every request: no retry, no generic text, no password in the log.
     void proxyAsksForCredentials()
     {
         QFETCH(QString, what);
-        QFETCH(QByteArray, setting);
-        const ProxyEnvironment environment(setting);
-        proxy.setRequireCredentials(true);
+        QFETCH(QByteArray, credentials);
+        proxy.setCredentials(proxyCredentials);
+        const ProxyEnvironment environment(setting(credentials));
         MessageCapture log;
         const QString expected = "error: " + credentialsText() + " retry: false";
         if (what == "catalogue") {
@@ -273,14 +301,14 @@ private Q_SLOTS:
                                          QString::fromLatin1(packagePath))),
                 expected);
         }
-        // A setting with credentials is tried with them once, then once more it is asked.
-        QVERIFY2(proxy.requestLines().size() <= 2, proxy.requestLines().join('\n').constData());
+        // Credentials of the setting are tried once the proxy has asked; then it is given up.
+        QCOMPARE(proxy.requestLines().size(), credentials.isEmpty() ? 1 : 2);
         QCOMPARE(https.requests().size() + http.requests().size(), 0);
         QCOMPARE(log.count("The proxy server \"" + proxy.url() +
                            "\" asks for a user name and password for the realm \"Orlumo test "
                            "proxy\" - none is given"),
                  1);
-        QVERIFY(!log.messages().join('\n').contains("s3cret"));
+        QVERIFY(!log.messages().join('\n').contains("wr0ng"));
     }
 };
 

@@ -53,10 +53,10 @@ public:
         m_routes.insert(hostAndPort.toLower(), loopbackPort);
     }
 
-    void setRequireCredentials(bool require)
+    void setCredentials(const QByteArray &userAndPassword)
     {
         const QMutexLocker locker(&m_mutex);
-        m_requireCredentials = require;
+        m_credentials = userAndPassword;
     }
 
     QList<QByteArray> requestLines() const
@@ -101,17 +101,18 @@ private:
 
         const QByteArray requestLine = lines.value(0).trimmed();
         const QList<QByteArray> parts = requestLine.split(' ');
-        bool requireCredentials = false;
+        QByteArray credentials;
         {
             const QMutexLocker locker(&m_mutex);
             m_lines.append(requestLine);
-            requireCredentials = m_requireCredentials;
+            credentials = m_credentials;
         }
         if (parts.size() != 3) {
             answer(client, "400 Bad Request");
             return;
         }
-        if (requireCredentials) {
+        if (!credentials.isEmpty() &&
+            header(lines, "proxy-authorization") != "Basic " + credentials.toBase64()) {
             answer(client, "407 Proxy Authentication Required",
                    "Proxy-Authenticate: Basic realm=\"Orlumo test proxy\"\r\n");
             return;
@@ -153,6 +154,16 @@ private:
                 forwarded += line + "\r\n";
         }
         openTunnel(client, quint16(port), forwarded + "\r\n" + rest, QByteArray());
+    }
+
+    static QByteArray header(const QList<QByteArray> &lines, const QByteArray &lowerCaseName)
+    {
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0 && lines[i].left(colon).trimmed().toLower() == lowerCaseName)
+                return lines[i].mid(colon + 1).trimmed();
+        }
+        return QByteArray();
     }
 
     int route(const QByteArray &hostAndPort) const
@@ -207,7 +218,7 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QByteArray, quint16> m_routes;
-    bool m_requireCredentials = false;
+    QByteArray m_credentials;
     QList<QByteArray> m_lines;
 };
 
@@ -250,9 +261,9 @@ void TestProxyServer::addRoute(const QByteArray &hostAndPort, quint16 loopbackPo
     m_worker->addRoute(hostAndPort, loopbackPort);
 }
 
-void TestProxyServer::setRequireCredentials(bool require)
+void TestProxyServer::setCredentials(const QByteArray &userAndPassword)
 {
-    m_worker->setRequireCredentials(require);
+    m_worker->setCredentials(userAndPassword);
 }
 
 QList<QByteArray> TestProxyServer::requestLines() const

@@ -5,7 +5,7 @@
 // names it was given a route for: "depot.orlumo.invalid:8443" -> a loopback port. A name this
 // machine cannot resolve thus works through the proxy and nowhere else, so a request that
 // arrives proves the client used the proxy. It can be told to ask for credentials (407 with
-// Proxy-Authenticate), which it never accepts. Every request line is recorded.
+// Proxy-Authenticate, Basic). Every request line is recorded.
 //
 // The proxy runs on a thread of its own, so a test may block while it keeps forwarding; every
 // member may be called from any thread. A plain HTTP connection carries one request (the test
@@ -37,8 +37,9 @@ public:
     // Requests for hostAndPort ("name:port", lower case; port 80 when an absolute URL has none)
     // go to 127.0.0.1:loopbackPort. Any other name is answered 502.
     void addRoute(const QByteArray &hostAndPort, quint16 loopbackPort);
-    // true: every request is answered 407 with a Basic challenge, whatever credentials it has.
-    void setRequireCredentials(bool require);
+    // Not empty ("user:password"): a request without these Basic credentials in
+    // Proxy-Authorization is answered 407 with a Basic challenge. Empty: none are asked for.
+    void setCredentials(const QByteArray &userAndPassword);
 
     // The request lines received, such as "CONNECT depot.orlumo.invalid:8443 HTTP/1.1".
     QList<QByteArray> requestLines() const;
