@@ -1,8 +1,10 @@
 #include "scripteddaemon.h"
+#include "servers/testproxyserver.h"
 #include "testmain.h"
 #include "testutil.h"
 
 #include "install/helperdaemonclient.h"
+#include "net/proxysettings.h"
 #include "platform/socketpeer.h"
 #include "support/installlog.h"
 #include "support/supportlink.h"
@@ -85,6 +87,25 @@ private Q_SLOTS:
         QCOMPARE(runTask(daemon.baseUrl(), "com.wrenfold.pkg.Quieter", platform::currentUserId())
                      .finished,
                  (QList<QPair<bool, QString>>{{true, QString()}}));
+    }
+
+    // A proxy in the system's settings never stands between the launcher and the daemon on the
+    // loopback interface: it could answer in the daemon's name. The proxy sees no request.
+    void proxySettingLeavesTheDaemonDirect()
+    {
+        TestProxyServer proxy;
+        QString error;
+        QVERIFY2(proxy.start(error), qPrintable(error));
+        ScriptedDaemon daemon("4f1c-task", {"Running", "Success"});
+        ProxySettings::useSystemSettings();
+        qputenv("http_proxy", proxy.url().toLatin1());
+        qputenv("https_proxy", proxy.url().toLatin1());
+        const Outcome outcome = runTask(daemon.baseUrl());
+        qunsetenv("http_proxy");
+        qunsetenv("https_proxy");
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{true, QString()}}));
+        QCOMPARE(daemon.targets.size(), 3);
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>());
     }
 
     void pollsUntilSuccessWithOneStart()
