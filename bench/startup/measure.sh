@@ -1,5 +1,7 @@
 # Sourced by bench/run. Start-up: process start to the window painted once, offscreen; the
-# launcher's own entry against a Qt Widgets program that shows an empty window. Then the first
+# launcher's own entry, its catalogue request held open by a stand-in for the web site (as in a
+# start with a network; a refused request would add the error box), against a Qt Widgets
+# program that shows an empty window. Then the first
 # catalogue request and the idle cost of the waiting window. The other rows
 # are for reference only and take the difference apart: a window with a line of text has to
 # load the font configuration, which the empty window never does; the "linked" programs are the
