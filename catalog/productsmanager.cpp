@@ -125,10 +125,9 @@ void ProductsManager::getProductsFromTheServer()
 void ProductsManager::takeArrivingData(QNetworkReply *reply)
 {
     body += reply->readAll();
-    if (body.size() <= CatalogLimits::maxCatalogueSize || abortReason != Abort::None)
+    if (body.size() <= answerLimit || abortReason != Abort::None)
         return;
-    qDebug() << "The catalogue answer is larger than" << CatalogLimits::maxCatalogueSize
-             << "bytes, aborting";
+    qDebug() << "The catalogue answer is larger than" << answerLimit << "bytes, aborting";
     abortReason = Abort::TooLarge;
     body.clear();
     reply->abort();

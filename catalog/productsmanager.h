@@ -5,6 +5,7 @@
 // allProducts and stop may be called from any thread.
 #pragma once
 
+#include "catalog/catalogdigest.h"
 #include "net/redirectpolicy.h"
 #include "products/catalogparser.h"
 #include "products/productmodel.h"
@@ -48,6 +49,10 @@ public:
     QString catalogueUrl() const;
     // The deadline of the next requests (requestDeadlineMs unless changed).
     void setRequestDeadline(int milliseconds) { deadlineMs = milliseconds; }
+    // The largest answer accepted, decoded bytes counted (the local copy's limit,
+    // CatalogLimits::maxCatalogueSize, unless changed); a longer one ends as an unexpected
+    // server response.
+    void setAnswerLimit(qint64 bytes) { answerLimit = bytes; }
     // How the names of redirect targets are looked up (the system's resolver unless changed).
     void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
@@ -95,6 +100,7 @@ private:
     SystemEnvironment environment;
     std::string catalogPublicKeyPem;
     int deadlineMs = requestDeadlineMs;
+    qint64 answerLimit = CatalogLimits::maxCatalogueSize;
     RedirectPolicy::HostResolver hostResolver;
     // The body of the reply in flight, read as it arrives, and why it was aborted.
     QByteArray body;

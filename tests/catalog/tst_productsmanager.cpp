@@ -435,17 +435,21 @@ private Q_SLOTS:
     void boundedAnswers_data()
     {
         QTest::addColumn<TestHttpServer::Answer>("answer");
+        QTest::addColumn<qint64>("limit"); // 0: the local copy's limit
+        QTest::addColumn<int>("deadline"); // 0: the manager's own
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("logLine");
 
+        // The limit shortened and the deadline not, so that the limit decides however slowly
+        // a loaded machine moves the bytes.
         TestHttpServer::Answer endless;
         endless.endless = true;
         QTest::newRow("endless answer")
-            << endless << unexpectedResponse()
-            << "The catalogue answer is larger than 134217728 bytes, aborting";
+            << endless << qint64(4 * 1024 * 1024) << 0 << unexpectedResponse()
+            << "The catalogue answer is larger than 4194304 bytes, aborting";
         // One byte every 100 ms never lets the transfer time-out fire.
         QTest::newRow("trickle past the deadline")
-            << TestHttpServer::Answer::trickling(100) << networkError
+            << TestHttpServer::Answer::trickling(100) << qint64(0) << 1500 << networkError
             << "The catalogue request did not end within 1500 ms, aborting";
     }
 
@@ -453,11 +457,16 @@ private Q_SLOTS:
     void boundedAnswers()
     {
         QFETCH(TestHttpServer::Answer, answer);
+        QFETCH(qint64, limit);
+        QFETCH(int, deadline);
         QFETCH(QString, expected);
         QFETCH(QString, logLine);
         server.queueAnswer(cataloguePath, answer);
         auto manager = newManager();
-        manager->setRequestDeadline(1500);
+        if (limit > 0)
+            manager->setAnswerLimit(limit);
+        if (deadline > 0)
+            manager->setRequestDeadline(deadline);
         const qsizetype mark = TestUtil::logMessages().size();
         QCOMPARE(fetch(*manager), QStringList{expected});
         QVERIFY2(TestUtil::logMessages().mid(mark).contains(logLine),

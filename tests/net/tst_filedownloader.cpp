@@ -650,7 +650,9 @@ void FileDownloaderTest::fileLargerThanTheMaximumFails_data()
 {
     QTest::addColumn<Answer>("first");
     QTest::addColumn<QList<Answer>>("then");
-    QTest::addColumn<int>("requests");
+    // The downloader's own requests; Qt may send one again by itself on a connection that
+    // closed early, which the server would count too.
+    QTest::addColumn<int>("attempts");
 
     QTest::newRow("announced length past the maximum") << Answer() << QList<Answer>() << 1;
     Answer noLength;
@@ -671,7 +673,7 @@ void FileDownloaderTest::fileLargerThanTheMaximumFails()
 {
     QFETCH(Answer, first);
     QFETCH(QList<Answer>, then);
-    QFETCH(int, requests);
+    QFETCH(int, attempts);
     constexpr qint64 maximum = 64 * 1024;
     server->setResource("/p.zip", makeResource(randomBytes(3 * maximum), "\"v1\""));
     server->queueAnswers("/p.zip", QList<Answer>{first} + then);
@@ -685,8 +687,10 @@ void FileDownloaderTest::fileLargerThanTheMaximumFails()
     QCOMPARE(run.error(), QStringLiteral("The response of %1 is too large.").arg(url));
     QVERIFY(!run.retryFlag());
     QVERIFY(QFileInfo(folder->path() + "/p.zip").size() <= maximum);
+    // A retry would be logged as it is scheduled, and its request sent within the wait.
     QTest::qWait(DownloadRun::transferTimeoutMs);
-    QCOMPARE(server->requests().size(), requests);
+    QCOMPARE(log->messagesStartingWith(QStringLiteral("Download retry")).size(), attempts - 1);
+    QVERIFY(server->requests().size() >= attempts);
     QCOMPARE(run.errors.count(), 1);
     run.downloader->cancel();
     QVERIFY(!QFile::exists(folder->path() + "/p.zip"));
