@@ -50,7 +50,7 @@ bool parse(const QJsonDocument &document, bool lenient, bool readEntryHeadsOnce,
     context.readEntryHeadsOnce = readEntryHeadsOnce;
     context.detectInstalledCopies = false;
     // No image is fetched: the run stays off the network.
-    context.images = [](const QString &) -> SelfDownloadingIcon * { return nullptr; };
+    context.images.fetch = [](const QString &) -> SelfDownloadingIcon * { return nullptr; };
     return parseORL(document, products, context, error);
 }
 

@@ -63,6 +63,13 @@ SelfDownloadingAsset::findOrCreate(const QString &url,
     return make();
 }
 
+bool SelfDownloadingAsset::refusedAtCap(const QString &url)
+{
+    const QMutexLocker locker(&g_registryMutex);
+    return !url.isEmpty() && g_assetRegistry.size() >= maxRegisteredUrls &&
+           !g_assetRegistry.contains(url);
+}
+
 void SelfDownloadingAsset::retarget(const QString &url)
 {
     m_data.clear();

@@ -50,6 +50,9 @@ public:
     // already (logged once per process).
     static SelfDownloadingAsset *findOrCreate(const QString &url,
                                               const std::function<SelfDownloadingAsset *()> &make);
+    // Whether url is new and the registry holds maxRegisteredUrls already, so that it gets no
+    // asset. Logs nothing: the refusal was logged once when the registry filled.
+    static bool refusedAtCap(const QString &url);
 
     // Test seam: the pause before a retry (retryIntervalMs in production).
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }

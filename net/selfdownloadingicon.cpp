@@ -30,6 +30,9 @@ SelfDownloadingIcon *downloadIcon(const QString &url)
         return nullptr;
     SelfDownloadingAsset *asset = SelfDownloadingAsset::findOrCreate(
         url, [&url]() -> SelfDownloadingAsset * { return new SelfDownloadingIcon(url, nullptr); });
+    // Refused at the registry's cap, which said so once for all the URLs past it.
+    if (!asset)
+        return nullptr;
     auto *icon = qobject_cast<SelfDownloadingIcon *>(asset);
     if (!icon)
         qDebug() << "downloadIcon: URL already registered as a different asset type:" << url;

@@ -26,5 +26,6 @@ private:
 };
 
 // The shared icon for url, created and fetched on first use; it lives until the process ends.
-// Null for an empty URL or a URL registered as another kind of asset.
+// Null for an empty URL, a URL registered as another kind of asset (logged) or a new URL past
+// the registry's cap (logged once for all of them).
 SelfDownloadingIcon *downloadIcon(const QString &url);

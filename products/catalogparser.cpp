@@ -163,15 +163,19 @@ private:
         if (line.description.isEmpty())
             qDebug() << "Missing description for product " << key;
         const QJsonObject icon = entry.value(QLatin1String("icon")).toObject();
-        line.icon = m_context.images(read(entry, icon, "4k"));
-        if (!line.icon && tell)
+        const ImageSource &images = m_context.images;
+        const QString iconUrl = read(entry, icon, "4k");
+        line.icon = images(iconUrl);
+        if (images.missing(line.icon, iconUrl) && tell)
             qDebug() << "Missing icon::4k for product " << key;
-        line.iconDark = m_context.images(read(entry, icon, "4k-dark"));
-        if (!line.iconDark && tell)
+        const QString darkUrl = read(entry, icon, "4k-dark");
+        line.iconDark = images(darkUrl);
+        if (images.missing(line.iconDark, darkUrl) && tell)
             qDebug() << "Missing icon::dark for product " << key;
-        line.splashImage = m_context.images(
-            read(entry, entry.value(QLatin1String("depot_splash_image")).toObject(), "4k"));
-        if (!line.splashImage && tell)
+        const QString splashUrl =
+            read(entry, entry.value(QLatin1String("depot_splash_image")).toObject(), "4k");
+        line.splashImage = images(splashUrl);
+        if (images.missing(line.splashImage, splashUrl) && tell)
             qDebug() << "Missing depot_splash_image for product " << key;
         line.splashMessage = read(entry, "depot_splash_message");
         if (line.splashMessage.isEmpty() && tell)

@@ -39,7 +39,7 @@ struct CatalogParseContext
     // Pass 3, the installed-product detection (it runs the system tools).
     bool detectInstalledCopies = true;
     // Where the product images come from.
-    ImageSource images = downloadIcon;
+    ImageSource images{};
     // Where pass 3 finds the tools and how long they may run.
     SystemEnvironment environment{};
     // Reads the product-independent start of each entry once, instead of once per entry and

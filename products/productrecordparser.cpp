@@ -211,9 +211,9 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
                       ProductRecord &record)
 {
     const QJsonObject &entry = source.entry;
-    record.splashImage =
-        source.images(readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k"));
-    if (!record.splashImage && source.tell)
+    const QString splashUrl = readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k");
+    record.splashImage = source.images(splashUrl);
+    if (source.images.missing(record.splashImage, splashUrl) && source.tell)
         qDebug() << "Missing depot_splash_image for product " << titleVersion;
     record.splashMessage = source.read("depot_splash_message");
     if (record.splashMessage.isEmpty() && source.tell)
@@ -221,11 +221,13 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
     record.uiProfile = source.read("ui_profile");
 
     const QJsonObject icon = objectOf(entry, "icon");
-    record.icon = source.images(readExpanded(entry, icon, QStringLiteral("4k")));
-    if (!record.icon && source.tell)
+    const QString iconUrl = readExpanded(entry, icon, QStringLiteral("4k"));
+    record.icon = source.images(iconUrl);
+    if (source.images.missing(record.icon, iconUrl) && source.tell)
         qDebug() << "Missing icon::4k for product " << titleVersion;
-    record.iconDark = source.images(readExpanded(entry, icon, QStringLiteral("4k-dark")));
-    if (!record.iconDark && source.tell)
+    const QString darkUrl = readExpanded(entry, icon, QStringLiteral("4k-dark"));
+    record.iconDark = source.images(darkUrl);
+    if (source.images.missing(record.iconDark, darkUrl) && source.tell)
         qDebug() << "Missing icon::dark for product " << titleVersion;
 }
 

@@ -11,7 +11,21 @@
 
 // Where the parse gets the image for an address: downloadIcon, the shared icon that fetches
 // itself, unless a caller that must stay off the network hands in another.
-using ImageSource = std::function<SelfDownloadingIcon *(const QString &url)>;
+struct ImageSource
+{
+    std::function<SelfDownloadingIcon *(const QString &url)> fetch = downloadIcon;
+    // Whether fetch gives no image for url only because it takes no more distinct URLs (and
+    // said so once itself), rather than because the entry lacks a usable one.
+    std::function<bool(const QString &url)> refusedAtCap = SelfDownloadingAsset::refusedAtCap;
+
+    SelfDownloadingIcon *operator()(const QString &url) const { return fetch(url); }
+    // Whether the parse logs the image at url as missing: it is null, and not for the cap,
+    // which would otherwise add a line for every image past it.
+    bool missing(const SelfDownloadingIcon *image, const QString &url) const
+    {
+        return !image && !refusedAtCap(url);
+    }
+};
 
 // What an entry says about which product it belongs to. It does not depend on the product, so
 // a parse can read it once per entry instead of once per entry and product.
@@ -37,10 +51,11 @@ void logMissingTitle(const EntryHead &head);
 // The rest of the record parse, for an entry whose head key equals the product's base key.
 // record must be empty. False when a required value is missing.
 bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QString &productKey,
-                     bool lenient, ProductRecord &record, const ImageSource &images = downloadIcon);
+                     bool lenient, ProductRecord &record,
+                     const ImageSource &images = ImageSource());
 
 // The whole parse of one entry for one product: false when the entry does not belong to the
 // product or misses what it needs; true when record holds its data.
 bool parseProductRecord(const QJsonObject &entry, const QString &productKey, const QString &baseKey,
                         ProductRecord &record, bool lenient = false,
-                        const ImageSource &images = downloadIcon);
+                        const ImageSource &images = ImageSource());

@@ -325,10 +325,17 @@ void SelfDownloadingIconTest::registryTakesABoundedNumberOfUrls()
     // A URL registered before is still handed out; further new ones are refused, and said once.
     QCOMPARE(downloadIcon(server->url("/kept.png")), kept);
     QCOMPARE(downloadIcon(server->url("/another.png")), nullptr);
+    // What the catalogue parse asks so as not to log each refused image as missing.
+    QVERIFY(SelfDownloadingAsset::refusedAtCap(refused));
+    QVERIFY(SelfDownloadingAsset::refusedAtCap(server->url("/another.png")));
+    QVERIFY(!SelfDownloadingAsset::refusedAtCap(server->url("/kept.png")));
+    QVERIFY(!SelfDownloadingAsset::refusedAtCap(QString()));
     QObject banner;
     auto *image = new SelfDownloadingIcon(&banner);
     image->retarget(server->url("/banner-past-the-cap.png"));
     QCOMPARE(log.messagesStartingWith("Asset registry full at").size(), 1);
+    // Nor does each refused URL log a line of its own.
+    QCOMPARE(log.messagesStartingWith("downloadIcon:"), QStringList());
     QTest::qWait(200);
     QCOMPARE(server->requestCount("/another.png"), 0);
     QCOMPARE(server->requestCount("/banner-past-the-cap.png"), 0);

@@ -10,6 +10,7 @@
 #include "products/versionnumbers.h"
 #include "support/supportlink.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -83,7 +84,7 @@ struct Parser
     CatalogMap products;
     QString error;
     SystemEnvironment environment;
-    ImageSource images = downloadIcon;
+    ImageSource images;
 
     [[nodiscard]] bool parse(const QJsonArray &entries, bool lenient = false, bool headsOnce = true)
     {
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QFETCH(bool, headsOnce);
         Parser parser;
         QStringList asked;
-        parser.images = [&asked](const QString &url) -> SelfDownloadingIcon * {
+        parser.images.fetch = [&asked](const QString &url) -> SelfDownloadingIcon * {
             asked << url;
             return nullptr;
         };
@@ -218,6 +219,52 @@ private Q_SLOTS:
         QVERIFY(!depot.versions.isEmpty());
         QCOMPARE(depot.versions.first().icon, nullptr);
         QCOMPARE(parser.products.value("Orlumo Depot").icon, nullptr);
+    }
+
+    // A source that takes a few distinct URLs, like the asset registry at its cap: the images
+    // it refuses are not logged as missing one by one (it says so once itself), while an entry
+    // that names no image is, past the cap too.
+    void imagesPastTheCapAreNotLoggedMissing()
+    {
+        constexpr int cap = 4;
+        QObject owner;
+        QHash<QString, SelfDownloadingIcon *> taken;
+        Parser parser;
+        parser.images.fetch = [&](const QString &url) -> SelfDownloadingIcon * {
+            if (url.isEmpty())
+                return nullptr;
+            if (!taken.contains(url) && taken.size() < cap)
+                taken.insert(url, new SelfDownloadingIcon(&owner));
+            return taken.value(url);
+        };
+        parser.images.refusedAtCap = [&](const QString &url) {
+            return !url.isEmpty() && !taken.contains(url) && taken.size() >= cap;
+        };
+        QJsonArray entries;
+        for (int i = 0; i < 10; ++i) {
+            const QString n = QString::number(i);
+            QJsonObject entry = suiteEntry("T" + n, "Line" + n, "1.0");
+            entry.insert(
+                "icon", QJsonObject{{"4k", iconUrl("icon" + n)}, {"4k-dark", iconUrl("dark" + n)}});
+            entry.insert("depot_splash_image", QJsonObject{{"4k", iconUrl("splash" + n)}});
+            entries.append(entry);
+        }
+        // Past the cap: one names the first entry's images, taken already; one names none.
+        QJsonObject shared = suiteEntry("Shared", "Shared", "1.0");
+        shared.insert("icon", QJsonObject{{"4k", iconUrl("icon0")}, {"4k-dark", iconUrl("dark0")}});
+        shared.insert("depot_splash_image", QJsonObject{{"4k", iconUrl("splash0")}});
+        entries.append(shared);
+        entries.append(with(suiteEntry("Bare", "Bare", "1.0"), "icon", QJsonObject()));
+        MessageCapture capture;
+        QVERIFY(parser.parse(entries));
+        QCOMPARE(taken.size(), cap);
+        QCOMPARE(parser.products.value("Shared").icon, taken.value(iconUrl("icon0")));
+        QCOMPARE(parser.products.value("Line9").icon, nullptr);
+        QCOMPARE(capture.messages(),
+                 QStringList({"Missing icon::4k for product  \"Bare Bare for MacOS\"",
+                              "Missing icon::dark for product  \"Bare Bare for MacOS\"",
+                              "Missing icon::4k for product  \"Bare v.1.0\"",
+                              "Missing icon::dark for product  \"Bare v.1.0\""}));
     }
 
     void supportLinkText()
