@@ -37,6 +37,24 @@ std::string homeFolder()
     return {};
 }
 
+// Writes all size bytes of data to fd, at offset at or, when at is negative, where the fd
+// writes (its end in append mode), going on after short and interrupted writes. The bytes
+// written: fewer than size when a write failed or wrote nothing.
+size_t writeAll(int fd, const char *data, size_t size, off_t at = -1)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = at < 0 ? ::write(fd, data + done, size - done)
+                                 : ::pwrite(fd, data + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
 // Cuts the open log fd of size bytes to its last keep bytes, from the first whole line in them.
 void cutToLastLines(int fd, qint64 size, qint64 keep)
 {
@@ -60,19 +78,7 @@ void cutToLastLines(int fd, qint64 size, qint64 keep)
     }
     if (::ftruncate(fd, 0) != 0)
         return;
-    const char *data = block.data() + keepFrom;
-    size_t left = block.size() - keepFrom;
-    off_t at = 0;
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, left, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= size_t(n);
-        at += n;
-    }
+    writeAll(fd, block.data() + keepFrom, block.size() - keepFrom, 0);
 }
 
 // The log opened without following a link at its path and without blocking on a pipe there;
@@ -101,18 +107,7 @@ void appendToFile(const std::string &path, const std::string &line)
     const int fd = openLog(path, O_RDWR | O_APPEND | O_CREAT, size);
     if (fd < 0)
         return;
-    const char *data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= size_t(n);
-    }
-    size += qint64(line.size() - left);
+    size += qint64(writeAll(fd, line.data(), line.size()));
     if (size > InstallLog::maxLogSize)
         cutToLastLines(fd, size, InstallLog::maxLogSize / 2);
     ::close(fd);
