@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -88,9 +89,48 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
     }
 }
 
+// True when the executable (absolute, links resolved) lies inside the bundle folder. The
+// bundle's links are resolved too, and the comparison is by whole path components below
+// "<bundle>/Contents/", so "Orlumo Depot.app.evil" is not "Orlumo Depot.app".
+bool liesInsideBundle(const QString &executable, const QString &bundle)
+{
+    if (executable.isEmpty() || bundle.isEmpty())
+        return false;
+    const QString resolved = QFileInfo(bundle).canonicalFilePath();
+    return !resolved.isEmpty() && executable.startsWith(resolved + QLatin1String("/Contents/"));
+}
+
+// The process on the channel when it is the installed Depot app; 0 (after a log line saying
+// who it was) when it is not.
+qint64 believedDepotProcess(const platform::SocketPeer &peer, const QString &depotBundle)
+{
+    // Where the socket lives in a shared folder another user's process could answer in the
+    // Depot app's place; that process is not ours to ask or to wait for.
+    if (peer.userId != platform::currentUserId()) {
+        qDebug() << "The command channel is served by another user's process, uid "
+                 << peer.userId << ", pid " << peer.processId
+                 << ", taking it as no Orlumo Depot answering";
+        return 0;
+    }
+    // Any program of this user can listen under the channel's name and answer for the app.
+    if (!liesInsideBundle(peer.executable, depotBundle)) {
+        const QString executable =
+            peer.executable.isEmpty()
+                ? QStringLiteral("an unknown executable (%1)").arg(peer.executableError)
+                : QLatin1Char('"') + peer.executable + QLatin1Char('"');
+        qDebug().noquote() << QStringLiteral("The command channel is served by pid %1 running "
+                                             "%2, outside the installed Orlumo Depot \"%3\", "
+                                             "taking it as no Orlumo Depot answering")
+                                  .arg(peer.processId)
+                                  .arg(executable, depotBundle);
+        return 0;
+    }
+    return peer.processId;
+}
+
 } // namespace
 
-bool ensureDepotClosed(QWidget *window, const SocketPeerReader &readPeer)
+bool ensureDepotClosed(QWidget *window, const QString &depotBundle, const SocketPeerReader &readPeer)
 {
     QLocalSocket socket;
     socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
@@ -99,22 +139,18 @@ bool ensureDepotClosed(QWidget *window, const SocketPeerReader &readPeer)
         return true;
     }
 
-    qint64 pid = 0;
     platform::SocketPeer peer;
     int errorNumber = 0;
-    if (readPeer(socket.socketDescriptor(), peer, errorNumber)) {
-        // Where the socket lives in a shared folder another user's process could answer in
-        // the Depot app's place; that process is not ours to ask or to wait for.
-        if (peer.userId != platform::currentUserId()) {
-            qDebug() << "The command channel is served by another user's process, uid "
-                     << peer.userId << ", pid " << peer.processId
-                     << ", taking it as no Orlumo Depot answering";
-            socket.abort();
-            return true;
-        }
-        pid = peer.processId;
-    } else {
-        qDebug() << "The running Orlumo Depot's process id is unknown, errno " << errorNumber;
+    if (!readPeer(socket.socketDescriptor(), peer, errorNumber)) {
+        qDebug() << "The process on the command channel cannot be told, errno " << errorNumber
+                 << ", taking it as no Orlumo Depot answering";
+        socket.abort();
+        return true;
+    }
+    const qint64 pid = believedDepotProcess(peer, depotBundle);
+    if (pid <= 0) {
+        socket.abort();
+        return true;
     }
     qDebug() << "Asking the running Orlumo Depot to quit, pid " << pid;
     setStatus(window, QStringLiteral("Waiting for Orlumo Depot to quit..."));

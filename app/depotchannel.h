@@ -4,6 +4,7 @@
 
 #include "platform/socketpeer.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -35,10 +36,14 @@ using SocketPeerReader =
 // True when installation may go ahead: no Depot app answers, or it quit. False when the user
 // kept it open, cancelled, or closed the window while waiting. Blocks on the GUI thread while
 // keeping the window's events flowing; window is the parent of every box and its
-// "labelStatus" child shows the wait. readPeer names the process on the channel; when it
-// fails, the process id is unknown and the wait judges by the channel alone.
+// "labelStatus" child shows the wait. depotBundle is the installed Depot app's bundle as a
+// path here (empty when none is installed). readPeer names the process on the channel: it is
+// the Depot app only when it runs as this user and its executable lies inside depotBundle
+// (below "<bundle>/Contents/", both with links resolved). Any other process, and one that
+// readPeer cannot name, is logged and taken as no Depot app answering: it is neither asked
+// nor waited for.
 [[nodiscard]] bool
-ensureDepotClosed(QWidget *window,
+ensureDepotClosed(QWidget *window, const QString &depotBundle,
                   const DepotChannel::SocketPeerReader &readPeer = platform::readSocketPeer);
 
 // pid > 0: the process exists (the null signal reaches it or is refused). pid <= 0 (unknown):

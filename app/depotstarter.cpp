@@ -24,6 +24,15 @@ bool findInstalledDepot(const Product &product, InstalledPackage &copy,
     return true;
 }
 
+QString installedDepotBundle(const Product &product, const InstalledPackage &copy)
+{
+    const ProductRecord *versionRecord = findRecordForVersion(product, copy.version);
+    if (!versionRecord)
+        return {};
+    return depotBundlePath(QString::fromStdString(copy.volume) +
+                           versionRecord->launchProductCommand);
+}
+
 QString depotBundlePath(const QString &launchPath)
 {
     const int at = launchPath.lastIndexOf(QLatin1String(".app/"), -1, Qt::CaseInsensitive);
@@ -43,12 +52,10 @@ void startDepotApp(QWidget *window, const SystemEnvironment &environment)
     const Product product =
         productsManager ? productsManager->getProduct(depotProductKey) : Product();
     InstalledPackage copy;
-    const ProductRecord *versionRecord = findInstalledDepot(product, copy, environment)
-                                             ? findRecordForVersion(product, copy.version)
-                                             : nullptr;
-    if (versionRecord) {
-        const QString bundle = depotBundlePath(QString::fromStdString(copy.volume) +
-                                               versionRecord->launchProductCommand);
+    const QString bundle = findInstalledDepot(product, copy, environment)
+                               ? installedDepotBundle(product, copy)
+                               : QString();
+    if (!bundle.isEmpty()) {
         QStringList appArguments;
         if (isMigrationEdition())
             appArguments << QStringLiteral("-force");

@@ -15,6 +15,11 @@ class QWidget;
 [[nodiscard]] bool findInstalledDepot(const Product &product, InstalledPackage &copy,
                                       const SystemEnvironment &environment);
 
+// The macOS path of the bundle of an installed copy of the Depot app (findInstalledDepot): its
+// volume followed by the launch command of the catalogue record of its version, cut after its
+// ".app" (depotBundlePath). Empty when the catalogue has no record of that version.
+QString installedDepotBundle(const Product &product, const InstalledPackage &copy);
+
 // The app bundle of a launch command: the text up to and including the last ".app" that is
 // followed by "/" (any letter case); a path without one is the bundle itself.
 QString depotBundlePath(const QString &launchPath);

@@ -171,11 +171,16 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
     form->labelStatus->setText(tr("Installing..."));
     // An existing installation is updated where it is; a new one goes to the start-up volume.
     QString target = QStringLiteral("/");
+    // Only the installed app's own executable is believed on its command channel.
+    QString depotBundle;
+    const Product depot = productsManager->getProduct(depotProductKey);
     InstalledPackage copy;
-    if (findInstalledDepot(productsManager->getProduct(depotProductKey), copy, environment))
+    if (findInstalledDepot(depot, copy, environment)) {
         target = QString::fromStdString(copy.volume);
+        depotBundle = environment.filePath(installedDepotBundle(depot, copy));
+    }
 
-    if (!ensureDepotClosed(this)) {
+    if (!ensureDepotClosed(this, depotBundle)) {
         close();
         return;
     }

@@ -23,6 +23,15 @@ else()
 endif()
 set(ORLUMO_TOOL_ROOT "${orlumo_default_tool_root}" CACHE PATH
     "Prefix of every system tool path (empty on macOS)")
+# Where the Mac's own files (the installed apps) are: the system's on macOS; elsewhere the
+# simulated Mac of tools/, which lives in each user's home ("~/" is the home at run time).
+if(APPLE)
+  set(orlumo_default_file_root "")
+else()
+  set(orlumo_default_file_root "~/.orlumo-demo-machine/root")
+endif()
+set(ORLUMO_FILE_ROOT "${orlumo_default_file_root}" CACHE STRING
+    "Prefix of the Mac's file paths, a leading ~/ for the user's home (empty on macOS)")
 set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING
     "Largest package the downloader accepts, in bytes, with or without an announced length")
 set(ORLUMO_PACKAGE_SIGNER "" CACHE STRING

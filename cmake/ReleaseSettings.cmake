@@ -85,6 +85,10 @@ function(orlumo_check_release_settings)
     list(APPEND problems "ORLUMO_TOOL_ROOT is ${ORLUMO_TOOL_ROOT}: a release runs the system's own tools, so it must be empty")
   endif()
 
+  if(NOT ORLUMO_FILE_ROOT STREQUAL "")
+    list(APPEND problems "ORLUMO_FILE_ROOT is ${ORLUMO_FILE_ROOT}: a release reads the Mac's own files, so it must be empty")
+  endif()
+
   if(problems)
     list(JOIN problems "\n  " text)
     message(FATAL_ERROR "A macOS Release build must not ship the demo settings. Still to set:\n"

@@ -1,11 +1,16 @@
 // Who is at the other end of a local socket, as the kernel of macOS records it: the process id
 // by the LOCAL_PEERPID socket option and the effective user id by getpeereid(), both taken
-// when the peer connected (or listened), so a descriptor passed on does not change them.
+// when the peer connected (or listened), so a descriptor passed on does not change them; the
+// process's executable by proc_pidpath().
 // Not compiled on the Linux machines (see docs/macos.md).
 #include "platform/socketpeer.h"
 
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <libproc.h>
 #include <netinet/in.h>
 #include <sys/proc_info.h>
@@ -109,6 +114,30 @@ bool loopbackListenerUserId(quint16 port, qint64 &userId, int &errorNumber)
     return true;
 }
 
+ProcessExecutable processExecutable(qint64 processId)
+{
+    ProcessExecutable result;
+    const auto fail = [&](const QString &text) {
+        result.error = QStringLiteral("The executable of process %1 %2").arg(processId).arg(text);
+        return result;
+    };
+    if (processId <= 0)
+        return fail(QStringLiteral("cannot be told: no process id"));
+    // proc_pidpath wants a buffer of PROC_PIDPATHINFO_MAXSIZE and answers the path's length,
+    // 0 (or less) with errno on failure.
+    char path[PROC_PIDPATHINFO_MAXSIZE];
+    if (proc_pidpath(pid_t(processId), path, sizeof path) <= 0)
+        return fail(QStringLiteral("cannot be read: ") + qt_error_string(errno));
+    // The path the kernel kept may lead through a link made since, or name a file that is
+    // gone: realpath resolves it within PATH_MAX, or fails.
+    char resolved[PATH_MAX];
+    if (!realpath(path, resolved))
+        return fail(QStringLiteral("was deleted or cannot be resolved: ") +
+                    QFile::decodeName(path));
+    result.path = QFile::decodeName(resolved);
+    return result;
+}
+
 bool readSocketPeer(qintptr socketDescriptor, SocketPeer &peer, int &errorNumber)
 {
     const int descriptor = int(socketDescriptor);
@@ -126,6 +155,9 @@ bool readSocketPeer(qintptr socketDescriptor, SocketPeer &peer, int &errorNumber
     }
     peer.processId = processId;
     peer.userId = userId;
+    const ProcessExecutable executable = processExecutable(peer.processId);
+    peer.executable = executable.path;
+    peer.executableError = executable.error;
     return true;
 }
 

@@ -4,8 +4,24 @@
 
 #include <orlumo/buildconfig.h>
 
+#include <QDir>
+
+namespace {
+
+// The build setting, with a leading "~/" for the home of the user who runs the launcher: the
+// simulated Mac lives in each user's home.
+QString defaultFileRoot()
+{
+    const QString setting = QString::fromUtf8(BuildConfig::fileRoot);
+    if (setting.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + setting.mid(1);
+    return setting;
+}
+
+} // namespace
+
 SystemEnvironment::SystemEnvironment()
-    : toolRoot(QString::fromUtf8(BuildConfig::toolRoot)),
+    : toolRoot(QString::fromUtf8(BuildConfig::toolRoot)), fileRoot(defaultFileRoot()),
       websiteHost(QString::fromUtf8(BuildConfig::websiteHostName))
 {
 }
@@ -18,6 +34,11 @@ std::string SystemEnvironment::toolPath(const std::string &macPath) const
 QString SystemEnvironment::toolPath(const QString &macPath) const
 {
     return toolRoot + macPath;
+}
+
+QString SystemEnvironment::filePath(const QString &macPath) const
+{
+    return macPath.isEmpty() ? QString() : fileRoot + macPath;
 }
 
 QVersionNumber SystemEnvironment::systemVersion() const

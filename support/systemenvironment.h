@@ -1,9 +1,9 @@
 // What the launcher takes from the machine and the build around it: where the system's
 // command-line tools are, how long each kind of tool may run, the maker's web site, and the
-// operating-system version that picks the disk-image tool. A default-constructed value holds
-// what production uses (the build settings and the running system); tests hand their own value
-// to the object that needs it: a fake tool root, short limits, a local web site, another
-// system version.
+// operating-system version that picks the disk-image tool, and where the Mac's own files are.
+// A default-constructed value holds what production uses (the build settings and the running
+// system); tests hand their own value to the object that needs it: a fake tool root, short
+// limits, a local web site, another system version, a file root of their own.
 #pragma once
 
 #include "support/processrunner.h"
@@ -18,6 +18,9 @@ struct SystemEnvironment
 {
     // Put in front of every tool's macOS path: empty on macOS, the simulated tools elsewhere.
     QString toolRoot;
+    // Put in front of the macOS path of a file of the Mac (an installed app) to reach it here:
+    // empty on macOS, the simulated Mac's file system elsewhere.
+    QString fileRoot;
     // Host and optional ":port" of the maker's web site.
     QString websiteHost;
     // The system version that picks the disk-image tool; null: the running system's.
@@ -35,6 +38,8 @@ struct SystemEnvironment
     // The path to run for the tool known by its macOS path, such as "/usr/sbin/pkgutil".
     std::string toolPath(const std::string &macPath) const;
     QString toolPath(const QString &macPath) const;
+    // Where the file known by its macOS path is here; an empty path stays empty.
+    QString filePath(const QString &macPath) const;
     // osVersion, or the running system's version when it is null.
     QVersionNumber systemVersion() const;
 };

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocalServer>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -64,6 +66,21 @@ class TestDepotChannel : public QObject
     qsizetype logStart = 0;
     std::unique_ptr<FakeDepotProcess> fake;
     qint64 quitAfterMs = -1;
+    // The installed Depot app: a bundle whose executable is a copy of fakedepotapp.
+    QTemporaryDir machine;
+    QString bundle;
+    QString bundleExecutable;
+
+    // A copy of fakedepotapp at path (below the machine folder), its folders made.
+    QString copyFakeTo(const QString &path)
+    {
+        const QString copy = machine.path() + "/" + path;
+        QDir().mkpath(QFileInfo(copy).path());
+        if (!QFile::copy(FakeDepotProcess::executablePath(), copy))
+            return {};
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        return copy;
+    }
 
     // What this test logged about the Depot app, with the fake's pid written as "P" and the
     // time of "quit after" as "N" (kept in quitAfterMs). The platform plugin's own lines are
@@ -86,11 +103,11 @@ class TestDepotChannel : public QObject
         return lines;
     }
 
-    bool startFake(const QStringList &arguments)
+    bool startFake(const QStringList &arguments, const QString &program = {})
     {
         fake = std::make_unique<FakeDepotProcess>();
         QString error;
-        if (!fake->start(arguments, error)) {
+        if (!fake->start(arguments, error, program.isEmpty() ? bundleExecutable : program)) {
             qWarning() << error;
             return false;
         }
@@ -108,7 +125,14 @@ class TestDepotChannel : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { initLogFile("Orlumo Depot Installer", "install_log.txt"); }
+    void initTestCase()
+    {
+        initLogFile("Orlumo Depot Installer", "install_log.txt");
+        QVERIFY(machine.isValid());
+        bundle = machine.path() + "/Applications/Orlumo Depot.app";
+        bundleExecutable = copyFakeTo("Applications/Orlumo Depot.app/Contents/MacOS/Orlumo Depot");
+        QVERIFY(!bundleExecutable.isEmpty());
+    }
 
     void init()
     {
@@ -154,7 +178,7 @@ private Q_SLOTS:
         MessageBoxAnswerer answerer;
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(ensureDepotClosed(&window.window));
+        QVERIFY(ensureDepotClosed(&window.window, bundle));
         // Never longer than the connect time-out.
         QVERIFY(elapsed.elapsed() < DepotChannel::connectTimeoutMs + 1000);
         QCOMPARE(channelLines(), QStringList{expectedLine});
@@ -167,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(startFake({"--answer", "{\"result\":\"quitting\"}", "--exit-after", "3000"}));
         Window window;
         MessageBoxAnswerer answerer;
-        QVERIFY(ensureDepotClosed(&window.window));
+        QVERIFY(ensureDepotClosed(&window.window, bundle));
         QCOMPARE(channelLines(), (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
                                               "Orlumo Depot quit after  N  ms"}));
         QVERIFY2(quitAfterMs >= 2500 && quitAfterMs < 8000, QByteArray::number(quitAfterMs));
@@ -183,7 +207,7 @@ private Q_SLOTS:
         Window window;
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::No);
-        QVERIFY(!ensureDepotClosed(&window.window));
+        QVERIFY(!ensureDepotClosed(&window.window, bundle));
         QCOMPARE(channelLines(),
                  (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
                               "Orlumo Depot said it is quitting and is still running after  "
@@ -205,7 +229,7 @@ private Q_SLOTS:
         Window window;
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::Close);
-        QVERIFY(!ensureDepotClosed(&window.window));
+        QVERIFY(!ensureDepotClosed(&window.window, bundle));
         QCOMPARE(channelLines(),
                  (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
                               "The user kept Orlumo Depot open, not installing",
@@ -284,7 +308,7 @@ private Q_SLOTS:
             answerer.pressEscape();
         else
             answerer.click(reply);
-        QCOMPARE(ensureDepotClosed(&window.window), expected);
+        QCOMPARE(ensureDepotClosed(&window.window, bundle), expected);
         QCOMPARE(channelLines(), expectedLines);
         QCOMPARE(answerer.shown.size(), int(expectedLines.count(tryAgainLine)));
         for (const MessageBoxAnswerer::Shown &box : std::as_const(answerer.shown))
@@ -298,7 +322,7 @@ private Q_SLOTS:
         MessageBoxAnswerer answerer;
         answerer.click(QMessageBox::Yes);
         answerer.click(QMessageBox::Yes);
-        QVERIFY(ensureDepotClosed(&window.window));
+        QVERIFY(ensureDepotClosed(&window.window, bundle));
         QCOMPARE(channelLines(),
                  (QStringList{
                      "Asking the running Orlumo Depot to quit, pid  P",
@@ -313,7 +337,7 @@ private Q_SLOTS:
         Window window;
         MessageBoxAnswerer answerer;
         QTimer::singleShot(300, window.form.buttonCancel, &QPushButton::click);
-        QVERIFY(!ensureDepotClosed(&window.window));
+        QVERIFY(!ensureDepotClosed(&window.window, bundle));
         QCOMPARE(
             channelLines(),
             (QStringList{"Asking the running Orlumo Depot to quit, pid  P",
@@ -349,7 +373,7 @@ private Q_SLOTS:
         }
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!ensureDepotClosed(&window.window));
+        QVERIFY(!ensureDepotClosed(&window.window, bundle));
         QVERIFY2(timer.elapsed() < 3500, QByteArray::number(timer.elapsed()));
         QCOMPARE(answerer.shown.size(), boxes);
         QCOMPARE(channelLines().first(),
@@ -359,21 +383,129 @@ private Q_SLOTS:
         QVERIFY(channelLines().filter("quit after").isEmpty());
     }
 
-    void judgesByChannelWhenThePidIsUnknown()
+    // A process the system cannot name is not known to be the Depot app: it is neither asked
+    // nor waited for.
+    void ignoresAPeerItCannotName()
     {
-        QVERIFY(startFake({"--answer", "{}", "--exit-after", "2000"}));
+        QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
         Window window;
         MessageBoxAnswerer answerer;
-        answerer.click(QMessageBox::Yes);
-        QVERIFY(ensureDepotClosed(&window.window, PlatformDoubles::socketPeerFailing(EINVAL)));
-        QCOMPARE(
-            channelLines(),
-            (QStringList{
-                QString("The running Orlumo Depot's process id is unknown, errno  %1").arg(EINVAL),
-                "Asking the running Orlumo Depot to quit, pid  0",
-                "Orlumo Depot did not answer requestQuit (an older Depot), answer:  \"{}\"",
-                tryAgainLine, "Orlumo Depot quit after  N  ms"}));
-        QCOMPARE(answerer.shown.size(), 1);
+        QVERIFY(ensureDepotClosed(&window.window, bundle,
+                                  PlatformDoubles::socketPeerFailing(EINVAL)));
+        QCOMPARE(channelLines(),
+                 QStringList{QString("The process on the command channel cannot be told, errno  "
+                                     "%1 , taking it as no Orlumo Depot answering")
+                                 .arg(EINVAL)});
+        QCOMPARE(answerer.shown.size(), 0);
+        QTest::qWait(200);
+        QCOMPARE(requestSeenByFake(), QByteArray());
+    }
+
+    // Any program of this user can serve the channel; only the installed app's own executable
+    // (links resolved, inside "<bundle>/Contents/") is asked and waited for. In program,
+    // bundleArgument and expectedExecutable, "<machine>" is the test's machine folder.
+    void believesOnlyAnExecutableInsideTheBundle_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("bundleArgument");
+        QTest::addColumn<bool>("believed");
+        QTest::addColumn<QString>("expectedExecutable");
+
+        const QString app = "<machine>/Applications/Orlumo Depot.app";
+        const QString macOS = app + "/Contents/MacOS/";
+        QTest::newRow("the bundle's executable") << macOS + "Orlumo Depot" << app << true << "";
+        QTest::newRow("the bundle named through a link")
+            << macOS + "Orlumo Depot" << "<machine>/Linked Depot.app" << true << "";
+        QTest::newRow("a link outside to the bundle's executable")
+            << "<machine>/link to Orlumo Depot" << app << true << "";
+        QTest::newRow("a file named with a \" (deleted)\" suffix")
+            << macOS + "Orlumo Depot (deleted)" << app << true << "";
+        QTest::newRow("this test process serving the channel")
+            << "self" << app << false << "\"<self>\"";
+        QTest::newRow("Orlumo Depot.app.evil beside the bundle")
+            << "<machine>/Applications/Orlumo Depot.app.evil/Contents/MacOS/Orlumo Depot" << app
+            << false
+            << "\"<machine>/Applications/Orlumo Depot.app.evil/Contents/MacOS/Orlumo Depot\"";
+        QTest::newRow("a link in the bundle to a program outside")
+            << macOS + "link to fakedepotapp" << app << false << "\"<fakedepotapp>\"";
+        QTest::newRow("the bundle's executable deleted")
+            << macOS + "deleted copy" << app << false
+            << "an unknown executable (The executable of process <pid> was deleted or replaced "
+               "since it started: " +
+                   macOS + "deleted copy (deleted))";
+        QTest::newRow("deleted, another file planted under the \" (deleted)\" name")
+            << macOS + "planted copy" << app << false
+            << "an unknown executable (The executable of process <pid> was deleted or replaced "
+               "since it started: " +
+                   macOS + "planted copy (deleted))";
+        QTest::newRow("the bundle's top folder, not below Contents")
+            << app + "/Orlumo Depot" << app << false << "\"" + app + "/Orlumo Depot\"";
+        QTest::newRow("no Depot app installed")
+            << macOS + "Orlumo Depot" << "" << false << "\"" + macOS + "Orlumo Depot\"";
+    }
+
+    void believesOnlyAnExecutableInsideTheBundle()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, bundleArgument);
+        QFETCH(bool, believed);
+        QFETCH(QString, expectedExecutable);
+        const QString root = machine.path();
+        program.replace("<machine>", root);
+        bundleArgument.replace("<machine>", root);
+        expectedExecutable.replace("<machine>", root);
+        const QString fakeApp = FakeDepotProcess::executablePath();
+        QVERIFY(QFile::link(bundle, root + "/Linked Depot.app") ||
+                QFileInfo(root + "/Linked Depot.app").isSymLink());
+        QVERIFY(QFile::link(bundleExecutable, root + "/link to Orlumo Depot") ||
+                QFileInfo(root + "/link to Orlumo Depot").isSymLink());
+        QVERIFY(QFile::link(fakeApp, bundle + "/Contents/MacOS/link to fakedepotapp") ||
+                QFileInfo(bundle + "/Contents/MacOS/link to fakedepotapp").isSymLink());
+
+        const QStringList declines{"--answer", "{\"result\":\"declined\"}"};
+        QLocalServer self;
+        qint64 pid = 0;
+        if (program == "self") {
+            QVERIFY(self.listen(channelName));
+            pid = QCoreApplication::applicationPid();
+            expectedExecutable.replace("<self>",
+                                       QFileInfo(QCoreApplication::applicationFilePath())
+                                           .canonicalFilePath());
+        } else {
+            if (!QFileInfo::exists(program))
+                QVERIFY(!copyFakeTo(program.mid(root.size() + 1)).isEmpty());
+            QVERIFY(startFake(declines, program));
+            pid = fake->processId();
+            if (program.endsWith(" copy"))
+                QVERIFY(QFile::remove(program));
+            if (program.endsWith("planted copy"))
+                QVERIFY(TestUtil::writeFile(program + " (deleted)", "planted"));
+            expectedExecutable.replace("<fakedepotapp>", QFileInfo(fakeApp).canonicalFilePath());
+        }
+        expectedExecutable.replace("<pid>", QString::number(pid));
+
+        Window window;
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::Close);
+        QCOMPARE(ensureDepotClosed(&window.window, bundleArgument), !believed);
+        if (believed) {
+            QCOMPARE(channelLines().first(),
+                     QString("Asking the running Orlumo Depot to quit, pid  P"));
+            QCOMPARE(answerer.shown.size(), 1);
+            QCOMPARE(requestSeenByFake(), QByteArray("{\"command\":\"requestQuit\"}"));
+            return;
+        }
+        QCOMPARE(channelLines(),
+                 QStringList{QString("The command channel is served by pid %1 running %2, outside "
+                                     "the installed Orlumo Depot \"%3\", taking it as no Orlumo "
+                                     "Depot answering")
+                                 .arg(pid)
+                                 .arg(expectedExecutable, bundleArgument)});
+        QCOMPARE(answerer.shown.size(), 0);
+        if (fake) {
+            QTest::qWait(200);
+            QCOMPARE(requestSeenByFake(), QByteArray());
+        }
     }
 
     // Another user's process on the channel is not our Depot app: it is neither asked nor
@@ -385,8 +517,8 @@ private Q_SLOTS:
         Window window;
         MessageBoxAnswerer answerer;
         QVERIFY(ensureDepotClosed(
-            &window.window,
-            PlatformDoubles::socketPeerOf(platform::SocketPeer{fake->processId(), otherUser})));
+            &window.window, bundle,
+            PlatformDoubles::socketPeerOf(platform::SocketPeer{fake->processId(), otherUser, {}, {}})));
         QCOMPARE(channelLines(),
                  QStringList{QString("The command channel is served by another user's process, "
                                      "uid  %1 , pid  %2 , taking it as no Orlumo Depot answering")

@@ -96,6 +96,9 @@ private Q_SLOTS:
         QTest::newRow("tool root") << "ORLUMO_TOOL_ROOT"
                                    << "/opt/macos-root"
                                    << "ORLUMO_TOOL_ROOT is /opt/macos-root";
+        QTest::newRow("file root") << "ORLUMO_FILE_ROOT"
+                                   << "~/.orlumo-demo-machine/root"
+                                   << "ORLUMO_FILE_ROOT is ~/.orlumo-demo-machine/root";
     }
 
     // Good values everywhere but one, which must stop the configure by name.
@@ -109,8 +112,8 @@ private Q_SLOTS:
         value.replace("<build>", build);
         QMap<QString, QString> environment = releaseValues();
         QStringList extra;
-        if (variable == "ORLUMO_TOOL_ROOT")
-            extra << "-D" + variable + "=" + value; // the preset fixes it empty
+        if (variable == "ORLUMO_TOOL_ROOT" || variable == "ORLUMO_FILE_ROOT")
+            extra << "-D" + variable + "=" + value; // the preset fixes them empty
         else
             environment.insert(variable, value);
 

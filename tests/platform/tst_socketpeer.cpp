@@ -2,9 +2,11 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <QUuid>
@@ -37,7 +39,40 @@ private Q_SLOTS:
             QVERIFY(platform::readSocketPeer(descriptor, peer, errorNumber));
             QCOMPARE(peer.processId, QCoreApplication::applicationPid());
             QCOMPARE(peer.userId, platform::currentUserId());
+            QCOMPARE(peer.executable,
+                     QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+            QCOMPARE(peer.executableError, QString());
         }
+    }
+
+    // The executable of a process that cannot be told is an error text, never a path.
+    void processExecutableFails_data()
+    {
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("expectedError");
+        QTest::newRow("no process id") << "none"
+                                       << "The executable of process 0 cannot be told: no "
+                                          "process id";
+        QTest::newRow("a finished process")
+            << "finished" << "The executable of process <pid> cannot be read: No such file or "
+                             "directory";
+    }
+
+    void processExecutableFails()
+    {
+        QFETCH(QString, process);
+        QFETCH(QString, expectedError);
+        qint64 pid = 0;
+        if (process == "finished") {
+            QProcess done;
+            done.start("/bin/true", {});
+            QVERIFY(done.waitForStarted());
+            pid = done.processId();
+            QVERIFY(done.waitForFinished());
+        }
+        const platform::ProcessExecutable executable = platform::processExecutable(pid);
+        QCOMPARE(executable.path, QString());
+        QCOMPARE(executable.error, expectedError.replace("<pid>", QString::number(pid)));
     }
 
     void reportsTheSystemError_data()

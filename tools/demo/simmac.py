@@ -137,7 +137,10 @@ class Machine:
 
 
 def depot_package_bytes(version, depot_app_program, padding_bytes=0):
-    """The simulated Depot package for one version: the app bundle under /Applications."""
+    """The simulated Depot package for one version: the app bundle under /Applications. Its
+    executable is the built simulated app itself (which reads its version from the bundle's
+    Info.plist), so the running app's executable lies inside the installed bundle, as the
+    launcher requires of the process on the command channel."""
     app = "Payload/%s.app/Contents/" % DEPOT_APP_NAME
     info_plist = plistlib.dumps({
         "CFBundleIdentifier": DEPOT_BUNDLE_ID,
@@ -145,9 +148,8 @@ def depot_package_bytes(version, depot_app_program, padding_bytes=0):
         "CFBundleExecutable": DEPOT_APP_NAME,
         "CFBundleShortVersionString": version,
     })
-    executable = ("#!/bin/sh\n"
-                  "# The simulated Orlumo Depot app, version %s.\n"
-                  "exec '%s' --version '%s' \"$@\"\n" % (version, depot_app_program, version))
+    with open(depot_app_program, "rb") as file:
+        executable = file.read()
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.writestr("PackageInfo", json.dumps({

@@ -3,7 +3,9 @@
 // "quitting", quits. What it answers comes from the machine's scenario/depot-answer file
 // ("quitting" when absent; "declined"; "silent" keeps the connection without answering;
 // "close" hangs up; any other text is sent as it is). Everything it does goes to the machine's
-// depot-app.log; while it runs, depot-app.pid holds its process id.
+// depot-app.log; while it runs, depot-app.pid holds its process id. The simulated package
+// installs this very program as the bundle's executable, so it runs from inside the installed
+// bundle and takes its version from the bundle's Info.plist ("--version" overrides it).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <csignal>
@@ -41,6 +44,27 @@ QByteArray scenario(const QString &name, const QByteArray &fallback)
     if (!file.open(QIODevice::ReadOnly))
         return fallback;
     return file.readAll().trimmed();
+}
+
+// CFBundleShortVersionString of the Info.plist beside the executable's MacOS folder; empty
+// when there is none (the program run from the build folder).
+QString bundleVersion()
+{
+    QFile plist(QCoreApplication::applicationDirPath() + "/../Info.plist");
+    if (!plist.open(QIODevice::ReadOnly))
+        return {};
+    // A key element is followed by its value's element.
+    QXmlStreamReader reader(&plist);
+    bool versionFollows = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (versionFollows)
+            return reader.name() == QLatin1String("string") ? reader.readElementText() : QString();
+        if (reader.name() == QLatin1String("key"))
+            versionFollows = reader.readElementText() == QLatin1String("CFBundleShortVersionString");
+    }
+    return {};
 }
 
 bool anotherInstanceAnswers()
@@ -79,7 +103,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    QString version = QStringLiteral("unknown");
+    QString version = bundleVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("unknown");
     const int versionAt = arguments.indexOf(QStringLiteral("--version"));
     if (versionAt >= 0 && versionAt + 1 < arguments.size()) {
         version = arguments.at(versionAt + 1);

@@ -13,10 +13,11 @@ QString FakeDepotProcess::executablePath()
     return QStringLiteral(ORLUMO_FAKE_DEPOT_APP_PATH);
 }
 
-bool FakeDepotProcess::start(const QStringList &arguments, QString &error)
+bool FakeDepotProcess::start(const QStringList &arguments, QString &error,
+                             const QString &program)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(executablePath(), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted(5000)) {
         error = process.errorString();
         return false;

@@ -15,8 +15,10 @@ public:
     // Kills the app when it still runs.
     ~FakeDepotProcess();
 
-    // Starts the app with the given behaviour and returns once it listens.
-    [[nodiscard]] bool start(const QStringList &arguments, QString &error);
+    // Starts the app with the given behaviour and returns once it listens. program is the
+    // file to run: the built fakedepotapp, or a copy of it (inside a bundle) or a link to it.
+    [[nodiscard]] bool start(const QStringList &arguments, QString &error,
+                             const QString &program = executablePath());
 
     qint64 processId() const { return pid; }
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
