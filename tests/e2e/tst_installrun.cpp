@@ -136,6 +136,46 @@ private Q_SLOTS:
         QCOMPARE(home.downloadedFiles(), QStringList());
     }
 
+    // A program of the user's own serving the channel in the Depot app's place (here the very
+    // same program, run from the build folder instead of the installed bundle) is not
+    // believed: its "declined" does not stop the update.
+    void aProgramOutsideTheBundleOnTheChannelIsNotBelieved()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0"));
+        QVERIFY(machine.setScenario("depot-answer", "declined"));
+        QProcess impostor;
+        impostor.start(E2e::toolsDir() + "/orlumo-demo-depot-app", {});
+        QVERIFY(machine.waitForDepotApp());
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QString program =
+            QFileInfo(E2e::toolsDir() + "/orlumo-demo-depot-app").canonicalFilePath();
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log, {QString("The command channel is served by pid %1 running \"%2\", outside the "
+                          "installed Orlumo Depot \"%3/root/Applications/Orlumo Depot.app\", "
+                          "taking it as no Orlumo Depot answering")
+                      .arg(impostor.processId())
+                      .arg(program, machine.dir()),
+                  "script succeeded", "Starting  \"/Applications/Orlumo Depot.app\"   QList()"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QVERIFY(log.filter("Asking the running Orlumo Depot to quit").isEmpty());
+        QVERIFY(log.filter("Message displayed").isEmpty());
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
+        QVERIFY(!machine.depotAppLog().join('\n').contains("answered"));
+        impostor.kill();
+        impostor.waitForFinished();
+    }
+
 private:
     E2e::XServer x;
 };
