@@ -107,9 +107,8 @@ qint64 believedDepotProcess(const platform::SocketPeer &peer, const QString &dep
     // Where the socket lives in a shared folder another user's process could answer in the
     // Depot app's place; that process is not ours to ask or to wait for.
     if (peer.userId != platform::currentUserId()) {
-        qDebug() << "The command channel is served by another user's process, uid "
-                 << peer.userId << ", pid " << peer.processId
-                 << ", taking it as no Orlumo Depot answering";
+        qDebug() << "The command channel is served by another user's process, uid " << peer.userId
+                 << ", pid " << peer.processId << ", taking it as no Orlumo Depot answering";
         return 0;
     }
     // Any program of this user can listen under the channel's name and answer for the app.
@@ -130,7 +129,8 @@ qint64 believedDepotProcess(const platform::SocketPeer &peer, const QString &dep
 
 } // namespace
 
-bool ensureDepotClosed(QWidget *window, const QString &depotBundle, const SocketPeerReader &readPeer)
+bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
+                       const SocketPeerReader &readPeer)
 {
     QLocalSocket socket;
     socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);

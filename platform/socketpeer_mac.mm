@@ -93,8 +93,8 @@ bool loopbackListenerUserId(quint16 port, qint64 &userId, int &errorNumber)
         return false;
     }
     std::vector<pid_t> processes(size_t(bytes) / sizeof(pid_t) + 64);
-    const int filled = proc_listpids(PROC_UID_ONLY, self, processes.data(),
-                                     int(processes.size() * sizeof(pid_t)));
+    const int filled =
+        proc_listpids(PROC_UID_ONLY, self, processes.data(), int(processes.size() * sizeof(pid_t)));
     if (filled <= 0) {
         errorNumber = errno;
         return false;

@@ -390,8 +390,8 @@ private Q_SLOTS:
         QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
         Window window;
         MessageBoxAnswerer answerer;
-        QVERIFY(ensureDepotClosed(&window.window, bundle,
-                                  PlatformDoubles::socketPeerFailing(EINVAL)));
+        QVERIFY(
+            ensureDepotClosed(&window.window, bundle, PlatformDoubles::socketPeerFailing(EINVAL)));
         QCOMPARE(channelLines(),
                  QStringList{QString("The process on the command channel cannot be told, errno  "
                                      "%1 , taking it as no Orlumo Depot answering")
@@ -415,7 +415,8 @@ private Q_SLOTS:
         const QString macOS = app + "/Contents/MacOS/";
         QTest::newRow("the bundle's executable") << macOS + "Orlumo Depot" << app << true << "";
         QTest::newRow("the bundle named through a link")
-            << macOS + "Orlumo Depot" << "<machine>/Linked Depot.app" << true << "";
+            << macOS + "Orlumo Depot"
+            << "<machine>/Linked Depot.app" << true << "";
         QTest::newRow("a link outside to the bundle's executable")
             << "<machine>/link to Orlumo Depot" << app << true << "";
         QTest::newRow("a file named with a \" (deleted)\" suffix")
@@ -440,8 +441,8 @@ private Q_SLOTS:
                    macOS + "planted copy (deleted))";
         QTest::newRow("the bundle's top folder, not below Contents")
             << app + "/Orlumo Depot" << app << false << "\"" + app + "/Orlumo Depot\"";
-        QTest::newRow("no Depot app installed")
-            << macOS + "Orlumo Depot" << "" << false << "\"" + macOS + "Orlumo Depot\"";
+        QTest::newRow("no Depot app installed") << macOS + "Orlumo Depot"
+                                                << "" << false << "\"" + macOS + "Orlumo Depot\"";
     }
 
     void believesOnlyAnExecutableInsideTheBundle()
@@ -468,9 +469,8 @@ private Q_SLOTS:
         if (program == "self") {
             QVERIFY(self.listen(channelName));
             pid = QCoreApplication::applicationPid();
-            expectedExecutable.replace("<self>",
-                                       QFileInfo(QCoreApplication::applicationFilePath())
-                                           .canonicalFilePath());
+            expectedExecutable.replace(
+                "<self>", QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
         } else {
             if (!QFileInfo::exists(program))
                 QVERIFY(!copyFakeTo(program.mid(root.size() + 1)).isEmpty());
@@ -516,9 +516,9 @@ private Q_SLOTS:
         const qint64 otherUser = platform::currentUserId() + 1;
         Window window;
         MessageBoxAnswerer answerer;
-        QVERIFY(ensureDepotClosed(
-            &window.window, bundle,
-            PlatformDoubles::socketPeerOf(platform::SocketPeer{fake->processId(), otherUser, {}, {}})));
+        QVERIFY(ensureDepotClosed(&window.window, bundle,
+                                  PlatformDoubles::socketPeerOf(
+                                      platform::SocketPeer{fake->processId(), otherUser, {}, {}})));
         QCOMPARE(channelLines(),
                  QStringList{QString("The command channel is served by another user's process, "
                                      "uid  %1 , pid  %2 , taking it as no Orlumo Depot answering")

@@ -54,8 +54,9 @@ private Q_SLOTS:
                                        << "The executable of process 0 cannot be told: no "
                                           "process id";
         QTest::newRow("a finished process")
-            << "finished" << "The executable of process <pid> cannot be read: No such file or "
-                             "directory";
+            << "finished"
+            << "The executable of process <pid> cannot be read: No such file or "
+               "directory";
     }
 
     void processExecutableFails()

@@ -62,7 +62,8 @@ QString bundleVersion()
         if (versionFollows)
             return reader.name() == QLatin1String("string") ? reader.readElementText() : QString();
         if (reader.name() == QLatin1String("key"))
-            versionFollows = reader.readElementText() == QLatin1String("CFBundleShortVersionString");
+            versionFollows =
+                reader.readElementText() == QLatin1String("CFBundleShortVersionString");
     }
     return {};
 }

@@ -13,8 +13,7 @@ QString FakeDepotProcess::executablePath()
     return QStringLiteral(ORLUMO_FAKE_DEPOT_APP_PATH);
 }
 
-bool FakeDepotProcess::start(const QStringList &arguments, QString &error,
-                             const QString &program)
+bool FakeDepotProcess::start(const QStringList &arguments, QString &error, const QString &program)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
