@@ -383,24 +383,6 @@ private Q_SLOTS:
         QVERIFY(channelLines().filter("quit after").isEmpty());
     }
 
-    // A process the system cannot name is not known to be the Depot app: it is neither asked
-    // nor waited for.
-    void ignoresAPeerItCannotName()
-    {
-        QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
-        Window window;
-        MessageBoxAnswerer answerer;
-        QVERIFY(
-            ensureDepotClosed(&window.window, bundle, PlatformDoubles::socketPeerFailing(EINVAL)));
-        QCOMPARE(channelLines(),
-                 QStringList{QString("The process on the command channel cannot be told, errno  "
-                                     "%1 , taking it as no Orlumo Depot answering")
-                                 .arg(EINVAL)});
-        QCOMPARE(answerer.shown.size(), 0);
-        QTest::qWait(200);
-        QCOMPARE(requestSeenByFake(), QByteArray());
-    }
-
     // Any program of this user can serve the channel; only the installed app's own executable
     // (links resolved, inside "<bundle>/Contents/") is asked and waited for. In program,
     // bundleArgument and expectedExecutable, "<machine>" is the test's machine folder.
@@ -419,7 +401,7 @@ private Q_SLOTS:
             << "<machine>/Linked Depot.app" << true << "";
         QTest::newRow("a link outside to the bundle's executable")
             << "<machine>/link to Orlumo Depot" << app << true << "";
-        QTest::newRow("a file named with a \" (deleted)\" suffix")
+        QTest::newRow("a file whose name ends in (deleted)")
             << macOS + "Orlumo Depot (deleted)" << app << true << "";
         QTest::newRow("this test process serving the channel")
             << "self" << app << false << "\"<self>\"";
@@ -434,7 +416,7 @@ private Q_SLOTS:
             << "an unknown executable (The executable of process <pid> was deleted or replaced "
                "since it started: " +
                    macOS + "deleted copy (deleted))";
-        QTest::newRow("deleted, another file planted under the \" (deleted)\" name")
+        QTest::newRow("deleted, another file planted under the (deleted) name")
             << macOS + "planted copy" << app << false
             << "an unknown executable (The executable of process <pid> was deleted or replaced "
                "since it started: " +
@@ -508,22 +490,39 @@ private Q_SLOTS:
         }
     }
 
-    // Another user's process on the channel is not our Depot app: it is neither asked nor
-    // waited for.
-    void ignoresAChannelServedByAnotherUser()
+    // Another user's process on the channel, or one whose credentials cannot be read, is not
+    // known to be our Depot app: it is neither asked nor waited for.
+    void ignoresAPeerOfAnotherUserOrUnknown_data()
     {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("expectedLine");
+        QTest::newRow("another user's process")
+            << true
+            << "The command channel is served by another user's process, uid  <uid> , pid  <pid> "
+               ", taking it as no Orlumo Depot answering";
+        QTest::newRow("credentials that cannot be read")
+            << false
+            << "The process on the command channel cannot be told, errno  <errno> , taking it as "
+               "no Orlumo Depot answering";
+    }
+
+    void ignoresAPeerOfAnotherUserOrUnknown()
+    {
+        QFETCH(bool, readable);
+        QFETCH(QString, expectedLine);
         QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
         const qint64 otherUser = platform::currentUserId() + 1;
+        const platform::SocketPeer otherUsersPeer{
+            fake->processId(), otherUser, bundleExecutable, {}};
         Window window;
         MessageBoxAnswerer answerer;
         QVERIFY(ensureDepotClosed(&window.window, bundle,
-                                  PlatformDoubles::socketPeerOf(
-                                      platform::SocketPeer{fake->processId(), otherUser, {}, {}})));
-        QCOMPARE(channelLines(),
-                 QStringList{QString("The command channel is served by another user's process, "
-                                     "uid  %1 , pid  %2 , taking it as no Orlumo Depot answering")
-                                 .arg(otherUser)
-                                 .arg(fake->processId())});
+                                  readable ? PlatformDoubles::socketPeerOf(otherUsersPeer)
+                                           : PlatformDoubles::socketPeerFailing(EINVAL)));
+        expectedLine.replace("<uid>", QString::number(otherUser))
+            .replace("<pid>", QString::number(fake->processId()))
+            .replace("<errno>", QString::number(EINVAL));
+        QCOMPARE(channelLines(), QStringList{expectedLine});
         QCOMPARE(answerer.shown.size(), 0);
         QTest::qWait(200);
         QCOMPARE(requestSeenByFake(), QByteArray());
