@@ -36,12 +36,8 @@ ProcessExecutable processExecutable(qint64 processId)
     // The kernel adds " (deleted)" to the path of a file that was removed, and a file may
     // carry that very name; only the file tells: the path must still name the file the
     // process runs (stat of the link reaches it, deleted or not).
-    struct stat running
-    {
-    };
-    struct stat named
-    {
-    };
+    struct stat running = {};
+    struct stat named = {};
     if (stat(link.constData(), &running) != 0)
         return fail(QStringLiteral("cannot be read: ") + qt_error_string(errno));
     if (lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
