@@ -66,7 +66,8 @@ private:
     // Pass 1: the products and lines of one suite entry.
     void addProducts(const QJsonObject &entry)
     {
-        if (!hasTag(entry, QStringLiteral("orl-suite")))
+        const QStringList tags = tagsOf(entry);
+        if (!tags.contains(QStringLiteral("orl-suite")))
             return;
         const QString os = read(entry, "os");
         const QString platforms = read(entry, "platform");
@@ -75,8 +76,8 @@ private:
         Product product;
         product.platformKind = platformKindOf(os, platforms);
         product.platforms = platforms;
-        product.hidden = hasTag(entry, QStringLiteral("hidden"));
-        product.installWithUi = hasTag(entry, QStringLiteral("install-with-ui"));
+        product.hidden = tags.contains(QStringLiteral("hidden"));
+        product.installWithUi = tags.contains(QStringLiteral("install-with-ui"));
 
         const QString title = read(entry, "title");
         QString lineName = read(entry, "product_name");
@@ -98,7 +99,7 @@ private:
             readBanner(entry, product.productKey);
 
         ProductLine &line = m_products[lineName];
-        if (hasTag(entry, QStringLiteral("master")) || line.name.isEmpty()) {
+        if (tags.contains(QStringLiteral("master")) || line.name.isEmpty()) {
             if (!readLineFields(entry, product, line))
                 return;
         }

@@ -112,16 +112,17 @@ QString composeBaseKey(const QString &productId, const QString &os, const QStrin
     return key;
 }
 
-bool hasTag(const QJsonObject &entry, const QString &tag)
+QStringList tagsOf(const QJsonObject &entry)
 {
-    const QJsonValue tags = entry.value(QLatin1String("depot_tags"));
-    if (!tags.isArray())
-        return false;
-    for (const QJsonValue &value : tags.toArray()) {
-        if (value.isString() && value.toString() == tag)
-            return true;
+    QStringList tags;
+    const QJsonValue value = entry.value(QLatin1String("depot_tags"));
+    if (!value.isArray())
+        return tags;
+    for (const QJsonValue &tag : value.toArray()) {
+        if (tag.isString())
+            tags.append(tag.toString());
     }
-    return false;
+    return tags;
 }
 
 QString hostNameOf(const QJsonArray &hostInfos, const QJsonArray &hostNames, const QString &host,

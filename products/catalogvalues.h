@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Bounds on one expansion, so values that refer to themselves (directly or through each other)
 // end soon: substitutions in all, nesting of references inside reference paths, and how much
@@ -32,8 +33,10 @@ PlatformKind platformKindOf(const QString &os, const QString &platforms);
 QString composeBaseKey(const QString &productId, const QString &os, const QString &title,
                        const QString &lineName, const QString &host);
 
-// Whether the entry's "depot_tags" array holds tag (case-sensitive).
-bool hasTag(const QJsonObject &entry, const QString &tag);
+// The strings of the entry's "depot_tags" array, empty when it is not an array; a tag is held
+// when the list contains it (case-sensitive). Read once per entry: every tag test of an entry
+// is then a scan of a few strings, not a look-up in the entry.
+QStringList tagsOf(const QJsonObject &entry);
 
 // The host name of one element of an entry's "host_info_set": the entry's host when the set has
 // one element, else the first "host_set" string found in the description (letter case ignored),

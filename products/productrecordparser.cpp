@@ -66,8 +66,9 @@ quint32 installationTimeOf(const QString &text)
 EntryHead readEntryHead(const QJsonObject &entry, bool lenient)
 {
     EntryHead head;
-    head.isSuite = hasTag(entry, QStringLiteral("orl-suite"));
-    head.hidden = hasTag(entry, QStringLiteral("hidden"));
+    const QStringList tags = tagsOf(entry);
+    head.isSuite = tags.contains(QStringLiteral("orl-suite"));
+    head.hidden = tags.contains(QStringLiteral("hidden"));
     head.os = readExpanded(entry, entry, QStringLiteral("os"));
     if (!lenient) {
         if (!isMacEntry(head.os, readExpanded(entry, entry, QStringLiteral("platform"))))

@@ -454,6 +454,32 @@ private Q_SLOTS:
             QVERIFY(parser.products["L"].productList[0].standalone);
     }
 
+    void tagsMarkTheProduct_data()
+    {
+        QTest::addColumn<QJsonArray>("tags");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("installWithUi");
+        QTest::newRow("orl-suite only") << QJsonArray{"orl-suite"} << false << false;
+        QTest::newRow("install-with-ui")
+            << QJsonArray{"orl-suite", "install-with-ui"} << false << true;
+        QTest::newRow("hidden, a number, install-with-ui")
+            << QJsonArray{"hidden", 7, "orl-suite", "install-with-ui"} << true << true;
+        QTest::newRow("Install-With-UI")
+            << QJsonArray{"orl-suite", "Install-With-UI"} << false << false;
+    }
+    void tagsMarkTheProduct()
+    {
+        QFETCH(QJsonArray, tags);
+        QFETCH(bool, hidden);
+        QFETCH(bool, installWithUi);
+        Parser parser;
+        QVERIFY(parser.parse(QJsonArray{with(suiteEntry("T", "L", "1.0"), "depot_tags", tags)}));
+        QCOMPARE(parser.keys(), QStringList{"T L for MacOS"});
+        const Product &product = parser.products["L"].productList.at(0);
+        QCOMPARE(product.hidden, hidden);
+        QCOMPARE(product.installWithUi, installWithUi);
+    }
+
     void hosts()
     {
         QJsonObject entry = suiteEntry("Reverb", "Effects", "2.0");
