@@ -4,6 +4,7 @@
 #include "faketools/faketools.h"
 #include "opensslsigner.h"
 #include "servers/testhttpserver.h"
+#include "standinresolver.h"
 
 #include "catalog/localmetadata.h"
 #include "catalog/productsmanager.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -521,6 +523,47 @@ private Q_SLOTS:
                          .filter(QRegularExpression("^Redirect of "))
                          .size(),
                      1);
+    }
+
+    // The catalogue's web site, elsewhere, sends the request by a name to the local machine.
+    // The site listens on this machine's outside address with a certificate the launcher
+    // trusts in tests, so that the request does not start on the local machine; a stand-in
+    // resolver says what the name resolves to.
+    void redirectToANameForTheLocalMachineIsRefused()
+    {
+        const QHostAddress outside = TestHttpServer::outsideAddress();
+        if (outside.isNull())
+            QSKIP("this machine has no IPv4 address besides the loopback");
+        QTemporaryDir folder;
+        QString certificate;
+        QString key;
+        QString error;
+        QVERIFY2(TestHttpServer::makeCertificateFor(outside.toString(), folder.path(), certificate,
+                                                    key, error),
+                 qPrintable(error));
+        TestHttpServer elsewhere(TestHttpServer::Scheme::Https);
+        elsewhere.setCertificateFiles(certificate, key);
+        QVERIFY2(elsewhere.start(error, 0, outside), qPrintable(error));
+        const QString target =
+            QStringLiteral("https://depot.example:%1%2").arg(server.port()).arg(cataloguePath);
+        elsewhere.queueAnswer(cataloguePath,
+                              TestHttpServer::Answer::redirecting(302, target.toUtf8()));
+        server.setResource(cataloguePath, resource(depotCatalogue("2.0.0")));
+        auto manager =
+            newManager(QStringLiteral("%1:%2").arg(outside.toString()).arg(elsewhere.port()));
+        QStringList looked;
+        manager->setHostResolver(
+            standInResolver({{"depot.example", {QHostAddress("127.0.0.1")}}}, looked, 5000));
+        const qsizetype mark = TestUtil::logMessages().size();
+        QCOMPARE(fetch(*manager), QStringList{unexpectedError()});
+        QCOMPARE(looked, QStringList{"depot.example"});
+        QCOMPARE(elsewhere.requestCount(cataloguePath), 1);
+        QCOMPARE(server.requestCount(cataloguePath), 0);
+        QCOMPARE(TestUtil::logMessages().mid(mark).filter(QRegularExpression("^Redirect of ")),
+                 QStringList{QStringLiteral("Redirect of \"%1\" to \"%2\" refused, \"to "
+                                            "depot.example, which resolves to the local machine "
+                                            "(127.0.0.1), from a request that started elsewhere\"")
+                                 .arg(manager->catalogueUrl(), target)});
     }
 
     // A stop while the parse runs: nothing is published, no signal, and the manager stays busy

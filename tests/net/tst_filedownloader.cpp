@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -834,14 +833,7 @@ void FileDownloaderTest::redirectToANameForTheLocalMachineIsRefused()
 {
     QFETCH(bool, answers);
     QFETCH(QString, reason);
-    QHostAddress outside;
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
-            !address.isLinkLocal()) {
-            outside = address;
-            break;
-        }
-    }
+    const QHostAddress outside = TestHttpServer::outsideAddress();
     if (outside.isNull())
         QSKIP("this machine has no IPv4 address besides the loopback");
     TestHttpServer elsewhere;

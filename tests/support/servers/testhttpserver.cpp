@@ -3,6 +3,7 @@
 #include "testhttpserverworker.h"
 
 #include <QMetaObject>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QThread>
 
@@ -147,7 +148,8 @@ bool TestHttpServer::makeCertificateFor(const QString &hostName, const QString &
     // One step from the request to the issued certificate; the serial is random, so the CA's
     // serial file in the build folder is not written.
     const QString subject = QStringLiteral("/CN=") + hostName;
-    const QString alternativeName = QStringLiteral("subjectAltName=DNS:") + hostName;
+    const QString alternativeName = QStringLiteral("subjectAltName=") +
+                                    (QHostAddress(hostName).isNull() ? "DNS:" : "IP:") + hostName;
     const QString caCertificate = ca + QStringLiteral(".pem");
     const QString caKey = ca + QStringLiteral(".key");
     QStringList arguments = QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -addext "
@@ -157,4 +159,14 @@ bool TestHttpServer::makeCertificateFor(const QString &hostName, const QString &
     arguments << "-subj" << subject << "-addext" << alternativeName << "-CA" << caCertificate
               << "-CAkey" << caKey << "-keyout" << key << "-out" << certificate;
     return runOpenssl(arguments, error);
+}
+
+QHostAddress TestHttpServer::outsideAddress()
+{
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
+            !address.isLinkLocal())
+            return address;
+    }
+    return {};
 }

@@ -136,11 +136,15 @@ public:
     // as folder/untrusted.pem and folder/untrusted.key.
     [[nodiscard]] static bool makeUntrustedCertificate(const QString &folder, QString &certificate,
                                                        QString &key, QString &error);
-    // Makes a certificate for hostName, issued by the demo CA the launcher trusts in tests, as
-    // folder/<hostName>.pem and folder/<hostName>.key (for a name only a proxy can reach).
+    // Makes a certificate for hostName (a name, or an address of this machine), issued by the
+    // demo CA the launcher trusts in tests, as folder/<hostName>.pem and folder/<hostName>.key
+    // (for a name only a proxy can reach, or a server on an outside address).
     [[nodiscard]] static bool makeCertificateFor(const QString &hostName, const QString &folder,
                                                  QString &certificate, QString &key,
                                                  QString &error);
+    // An IPv4 address of this machine besides the loopback (for a server that a request does
+    // not count as local); null when it has none.
+    static QHostAddress outsideAddress();
 
 private:
     std::unique_ptr<QThread> m_thread;
