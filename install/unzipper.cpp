@@ -8,12 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QThread>
 
 #include <unzip.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +181,8 @@ bool makeTargetFolder(const QString &targetFolder, QStringList &files)
 struct Entry
 {
     unz_file_info64 info;
+    // Where the entry sits in the directory, for going back to it with any handle.
+    unz64_file_pos position;
     QString name;
     // As reported: targetFolder + "/" + name.
     QString path;
@@ -184,44 +193,350 @@ struct Entry
     bool isFolder = false;
     // False for a name that would leave the target folder or names nothing.
     bool inside = false;
+
+    bool isFile() const { return inside && !isFolder && !isLink; }
 };
 
-// One walk over the archive, writing as it goes. Links and folder permissions are kept for
+// Reads the entry the handle stands on.
+int readEntry(unzFile zip, const QString &targetFolder, Entry &entry)
+{
+    int rc = unzGetCurrentFileInfo64(zip, &entry.info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK)
+        return rc;
+    QByteArray nameBytes(qsizetype(entry.info.size_filename) + 1, '\0');
+    QByteArray extra(qsizetype(entry.info.size_file_extra) + 1, '\0');
+    rc = unzGetCurrentFileInfo64(zip, &entry.info, nameBytes.data(), uLong(nameBytes.size()),
+                                 extra.data(), uLong(extra.size()), nullptr, 0);
+    if (rc != UNZ_OK)
+        return rc;
+    rc = unzGetFilePos64(zip, &entry.position);
+    if (rc != UNZ_OK)
+        return rc;
+
+    entry.name = QString::fromUtf8(nameBytes.constData());
+    entry.isLink = (entry.info.external_fa & symLinkAttributes) == symLinkAttributes;
+    entry.isFolder = entry.name.endsWith(QLatin1Char('/')) && !entry.isLink;
+    entry.path = targetFolder + QLatin1Char('/') + entry.name;
+    const QStringList components = componentsOf(entry.name);
+    entry.inside = !components.contains(QStringLiteral("..")) && !components.isEmpty();
+    if (entry.inside) {
+        entry.ownPath = joined(targetFolder, components);
+        entry.parents = components.mid(0, components.size() - 1);
+    }
+    return UNZ_OK;
+}
+
+// The whole directory in archive order, read before anything is written so that files can be
+// handed out ahead of the walk. rc is the result that ended the reading: UNZ_END_OF_LIST_OF_FILE
+// when every entry was read, otherwise the walk fails with it once the entries before are done.
+struct Directory
+{
+    std::vector<Entry> entries;
+    int rc = UNZ_OK;
+    // Whether rc came from reading an entry (the walk asks about cancel before each entry).
+    bool failedInEntry = false;
+    quint64 fileBytes = 0;
+    quint64 largestFile = 0;
+    int fileCount = 0;
+};
+
+Directory readDirectory(unzFile zip, const QString &targetFolder)
+{
+    Directory directory;
+    int rc = unzGoToFirstFile(zip);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        Entry entry;
+        rc = readEntry(zip, targetFolder, entry);
+        if (rc != UNZ_OK) {
+            directory.failedInEntry = true;
+            break;
+        }
+        if (entry.isFile()) {
+            ++directory.fileCount;
+            directory.fileBytes += entry.info.uncompressed_size;
+            directory.largestFile = qMax<quint64>(directory.largestFile,
+                                                  entry.info.uncompressed_size);
+        }
+        directory.entries.push_back(std::move(entry));
+    }
+    directory.rc = rc;
+    return directory;
+}
+
+// How many threads write files: the number handed in, or else one per core up to a cap, and
+// one for an archive too small to gain from more or whose bytes sit mostly in one entry (one
+// inflate stream runs on one thread whatever the others do).
+int workerCount(int requested, const Directory &directory)
+{
+    if (requested > 0)
+        return qMin(requested, qMax(directory.fileCount, 1));
+    constexpr int cap = 8;
+    constexpr quint64 smallArchive = 32 * 1024 * 1024;
+    if (directory.fileBytes < smallArchive || directory.largestFile > directory.fileBytes / 4 * 3)
+        return 1;
+    return qBound(1, qMin(QThread::idealThreadCount(), cap), directory.fileCount);
+}
+
+QString readError(int result)
+{
+    if (result == UNZ_ERRNO)
+        return QStringLiteral("Error code 5 (%1).").arg(errno);
+    return QStringLiteral("Error code 6.");
+}
+
+// Opens a file for writing, truncated; a link planted at its path is removed, never written
+// through. Empty, or the reason it failed.
+QString openForWriting(const QByteArray &native, int flags, QFile &file)
+{
+    struct stat existing;
+    if (lstat(native.constData(), &existing) == 0 && S_ISLNK(existing.st_mode))
+        unlink(native.constData());
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags,
+                          0666);
+    if (fd < 0)
+        return qt_error_string(errno);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        const QString reason = file.errorString();
+        ::close(fd);
+        return reason;
+    }
+    return QString();
+}
+
+// Copies size bytes of the entry open on zip to file in chunks, hashing what is written;
+// stopped is asked before every chunk. Empty, or the failure's message.
+QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sha256 &digest,
+                 const std::function<bool()> &stopped)
+{
+    ZPOS64_T remaining = size;
+    while (remaining > 0) {
+        if (stopped())
+            return QStringLiteral("The extraction was cancelled.");
+        const unsigned wanted = unsigned(qMin<ZPOS64_T>(remaining, Unzipper::chunkSize));
+        const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
+        if (n < 0)
+            return readError(n);
+        // Counting what was read, not what was asked for: data that ends early is an
+        // error even in the last chunk.
+        if (n == 0)
+            return QStringLiteral("Error code 7 (%1)").arg(remaining);
+        remaining -= ZPOS64_T(n);
+        if (file.write(buffer.constData(), n) != n)
+            return QStringLiteral("I/O error (%1)").arg(file.errorString());
+        digest.addData(buffer.constData(), n);
+    }
+    return QString();
+}
+
+// Moves zip to the entry and opens its data: empty, or the failure's message.
+QString openEntry(unzFile zip, const Entry &entry)
+{
+    int rc = unzGoToFilePos64(zip, &entry.position);
+    if (rc == UNZ_OK)
+        rc = unzOpenCurrentFile(zip);
+    if (rc != UNZ_OK)
+        return QStringLiteral("Error code 4 (%1).").arg(rc);
+    return QString();
+}
+
+// Writes the entry open on zip to file (open at native) and gives it the entry's mode;
+// closing the entry checks its CRC. Closes both. Empty, or the failure's message, in which
+// case the file is gone again.
+QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArray &native,
+                   QByteArray &buffer, const std::function<bool()> &stopped, QByteArray &digest)
+{
+    Sha256 hash;
+    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file, hash, stopped);
+    if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
+        failure = QStringLiteral("Error code 6.");
+    if (hasUnixMode(entry.info.external_fa))
+        fchmod(file.handle(), permissionsOf(entry.info.external_fa));
+    file.close();
+    if (!failure.isEmpty()) {
+        unlink(native.constData());
+        return failure;
+    }
+    digest = hash.hexResult();
+    return QString();
+}
+
+// Threads that each inflate files of the directory into a staging folder below the target,
+// through an archive handle of their own (one handle is not safe to share), taking the files
+// in archive order. The walk waits for a file's turn in archive order and moves it into place,
+// so the names on disk, the errors and the order they are found in stay those of one thread.
+// Destroying it stops the threads within a chunk, waits for them and removes what was staged.
+class StagedFiles
+{
+public:
+    struct Result
+    {
+        bool done = false;
+        bool openError = false;
+        QString error;
+        QByteArray digest;
+    };
+
+    StagedFiles(const QString &archivePath, const QString &targetFolder,
+                const std::vector<Entry> &entries, const std::function<bool()> &cancelled)
+        : entries(entries), cancelled(cancelled), results(entries.size())
+    {
+        QByteArray pattern = nativePath(targetFolder + QStringLiteral("/.unzip-XXXXXX"));
+        if (mkdtemp(pattern.data()))
+            stagingFolder = pattern;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].isFile())
+                jobs.push_back(i);
+        }
+        this->archivePath = nativePath(archivePath);
+    }
+
+    ~StagedFiles()
+    {
+        stopping.store(true);
+        for (std::thread &thread : threads)
+            thread.join();
+        if (stagingFolder.isEmpty())
+            return;
+        for (std::size_t index : jobs)
+            unlink(stagedPath(index).constData());
+        rmdir(stagingFolder.constData());
+    }
+
+    // Starts up to count threads; false when not one could open the archive or the staging
+    // folder could not be made, and the caller extracts on its own.
+    bool start(int count)
+    {
+        if (stagingFolder.isEmpty())
+            return false;
+        for (int i = 0; i < count; ++i) {
+            unzFile own = unzOpen64(archivePath.constData());
+            if (!own)
+                break;
+            threads.emplace_back([this, own] { work(own); });
+        }
+        return !threads.empty();
+    }
+
+    QByteArray stagedPath(std::size_t index) const
+    {
+        return stagingFolder + '/' + QByteArray::number(qulonglong(index));
+    }
+
+    // Waits until the file at index is staged or has failed.
+    Result wait(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return results[index].done; });
+        return results[index];
+    }
+
+private:
+    void work(unzFile zip)
+    {
+        QByteArray buffer(Unzipper::chunkSize, Qt::Uninitialized);
+        // A cancel seen by one worker stops the others at their next chunk.
+        const std::function<bool()> stopped = [this] {
+            if (stopping.load())
+                return true;
+            if (!cancelled || !cancelled())
+                return false;
+            stopping.store(true);
+            return true;
+        };
+        // Every file taken is finished (or failed) and published, so the walk never waits
+        // for one nobody works on: once stopping, no more are taken.
+        while (!stopping.load()) {
+            const std::size_t job = nextJob++;
+            if (job >= jobs.size())
+                break;
+            const std::size_t index = jobs[job];
+            Result result;
+            result.error = openEntry(zip, entries[index]);
+            result.openError = !result.error.isEmpty();
+            if (!result.openError)
+                result.error = stage(zip, entries[index], stagedPath(index), buffer, stopped,
+                                     result.digest);
+            result.done = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                results[index] = std::move(result);
+            }
+            finished.notify_all();
+        }
+        unzClose(zip);
+    }
+
+    static QString stage(unzFile zip, const Entry &entry, const QByteArray &native,
+                         QByteArray &buffer, const std::function<bool()> &stopped,
+                         QByteArray &digest)
+    {
+        QFile file;
+        const QString reason = openForWriting(native, O_EXCL, file);
+        if (!reason.isEmpty()) {
+            unzCloseCurrentFile(zip);
+            return QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
+        }
+        return writeEntry(zip, entry, file, native, buffer, stopped, digest);
+    }
+
+    const std::vector<Entry> &entries;
+    const std::function<bool()> &cancelled;
+    QByteArray archivePath;
+    QByteArray stagingFolder;
+    std::vector<std::size_t> jobs;
+    std::atomic<std::size_t> nextJob{0};
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<Result> results;
+    std::vector<std::thread> threads;
+};
+
+// One walk over the archive in its order, writing as it goes: folders made, links read and
+// files written one entry after the other, each kind in one step, the first failure ending
+// the walk. Files are inflated by the walk itself, or with more than one worker ahead of it
+// by StagedFiles and moved into place in their turn. Links and folder permissions are kept for
 // the end of a walk that succeeded: no file is written through a link of the archive, and a
 // read-only folder still receives its files.
 class Extraction
 {
 public:
-    Extraction(unzFile zip, const QString &targetFolder, QStringList &files,
-               QHash<QString, QByteArray> &digests, const std::function<bool()> &cancelled)
-        : zip(zip), targetFolder(targetFolder), files(files), digests(digests),
-          cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
+    Extraction(unzFile zip, const QString &archivePath, const QString &targetFolder,
+               QStringList &files, QHash<QString, QByteArray> &digests,
+               const std::function<bool()> &cancelled)
+        : zip(zip), archivePath(archivePath), targetFolder(targetFolder), files(files),
+          digests(digests), cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
     {
     }
 
-    bool run(QString &error)
+    bool run(int requestedWorkers, QString &error)
     {
-        int rc = unzGoToFirstFile(zip);
-        if (rc != UNZ_OK) {
-            error = QStringLiteral("Error code 3 (%1).").arg(rc);
-            return false;
+        const Directory directory = readDirectory(zip, targetFolder);
+        const int workers = workerCount(requestedWorkers, directory);
+        std::optional<StagedFiles> staged;
+        if (workers > 1) {
+            staged.emplace(archivePath, targetFolder, directory.entries, cancelled);
+            if (!staged->start(workers))
+                staged.reset();
         }
-        for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        for (std::size_t i = 0; i < directory.entries.size(); ++i) {
             if (isCancelled(error))
                 return false;
-            Entry entry;
-            rc = readEntry(entry);
-            if (rc != UNZ_OK)
-                break;
+            const Entry &entry = directory.entries[i];
             if (!entry.inside)
                 continue;
-            if (!extract(entry, error))
+            if (!extract(entry, staged ? &*staged : nullptr, i, error))
                 return false;
         }
-        if (rc != UNZ_END_OF_LIST_OF_FILE) {
-            error = QStringLiteral("Error code 3 (%1).").arg(rc);
+        if (directory.rc != UNZ_END_OF_LIST_OF_FILE) {
+            if (directory.failedInEntry && isCancelled(error))
+                return false;
+            error = QStringLiteral("Error code 3 (%1).").arg(directory.rc);
             return false;
         }
+        // Every staged file has been moved into place: the threads end and the folder goes.
+        staged.reset();
         finish();
         return true;
     }
@@ -235,43 +550,13 @@ private:
         return true;
     }
 
-    int readEntry(Entry &entry) const
-    {
-        int rc = unzGetCurrentFileInfo64(zip, &entry.info, nullptr, 0, nullptr, 0, nullptr, 0);
-        if (rc != UNZ_OK)
-            return rc;
-        QByteArray nameBytes(qsizetype(entry.info.size_filename) + 1, '\0');
-        QByteArray extra(qsizetype(entry.info.size_file_extra) + 1, '\0');
-        rc = unzGetCurrentFileInfo64(zip, &entry.info, nameBytes.data(), uLong(nameBytes.size()),
-                                     extra.data(), uLong(extra.size()), nullptr, 0);
-        if (rc != UNZ_OK)
-            return rc;
-
-        entry.name = QString::fromUtf8(nameBytes.constData());
-        entry.isLink = (entry.info.external_fa & symLinkAttributes) == symLinkAttributes;
-        entry.isFolder = entry.name.endsWith(QLatin1Char('/')) && !entry.isLink;
-        entry.path = targetFolder + QLatin1Char('/') + entry.name;
-        const QStringList components = componentsOf(entry.name);
-        entry.inside = !components.contains(QStringLiteral("..")) && !components.isEmpty();
-        if (entry.inside) {
-            entry.ownPath = joined(targetFolder, components);
-            entry.parents = components.mid(0, components.size() - 1);
-        }
-        return UNZ_OK;
-    }
-
-    bool extract(const Entry &entry, QString &error)
+    bool extract(const Entry &entry, StagedFiles *staged, std::size_t index, QString &error)
     {
         if (entry.isFolder)
             return extractFolder(entry, error);
-        const int rc = unzOpenCurrentFile(zip);
-        if (rc != UNZ_OK) {
-            error = QStringLiteral("Error code 4 (%1).").arg(rc);
-            return false;
-        }
-        const bool ok = entry.isLink ? readLink(entry, error) : extractFile(entry, error);
-        unzCloseCurrentFile(zip);
-        return ok;
+        if (entry.isLink)
+            return readLink(entry, error);
+        return staged ? placeStagedFile(entry, *staged, index, error) : extractFile(entry, error);
     }
 
     bool extractFolder(const Entry &entry, QString &error)
@@ -295,9 +580,17 @@ private:
     // A link's target is queued for the end of the walk.
     bool readLink(const Entry &entry, QString &error)
     {
+        int rc = unzGoToFilePos64(zip, &entry.position);
+        if (rc == UNZ_OK)
+            rc = unzOpenCurrentFile(zip);
+        if (rc != UNZ_OK) {
+            error = QStringLiteral("Error code 4 (%1).").arg(rc);
+            return false;
+        }
         // The link text is short; a larger size is a lie and only the first chunk is read.
         const unsigned wanted = unsigned(qMin<ZPOS64_T>(entry.info.uncompressed_size, chunkSize));
         const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
+        unzCloseCurrentFile(zip);
         if (n < 0) {
             error = readError(n);
             return false;
@@ -313,86 +606,64 @@ private:
 
     bool extractFile(const Entry &entry, QString &error)
     {
+        error = openEntry(zip, entry);
+        if (!error.isEmpty())
+            return false;
         QFile file;
-        QString reason;
-        if (!createFile(entry, file, reason)) {
+        const QString reason = createFile(entry, file);
+        if (!reason.isEmpty()) {
+            unzCloseCurrentFile(zip);
             error = QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
             return false;
         }
-        Sha256 digest;
-        QString failure = copyData(entry.info.uncompressed_size, file, digest);
-        // Closing the entry checks its CRC once all of its data has been read.
-        if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
-            failure = QStringLiteral("Error code 6.");
-        if (hasUnixMode(entry.info.external_fa))
-            fchmod(file.handle(), permissionsOf(entry.info.external_fa));
+        QByteArray digest;
+        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer,
+                           [this] { return cancelled && cancelled(); }, digest);
+        if (!error.isEmpty())
+            return false;
+        files << entry.path;
+        digests.insert(entry.path, digest);
+        return true;
+    }
+
+    // The file is made at its place exactly as extractFile makes it (so the same names fail
+    // the same way, and a failed entry leaves nothing there), then the staged one moved over it.
+    bool placeStagedFile(const Entry &entry, StagedFiles &staged, std::size_t index,
+                         QString &error)
+    {
+        const StagedFiles::Result result = staged.wait(index);
+        if (result.openError) {
+            error = result.error;
+            return false;
+        }
+        QFile file;
+        const QString reason = createFile(entry, file);
+        if (!reason.isEmpty()) {
+            error = QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
+            return false;
+        }
         file.close();
-        if (!failure.isEmpty()) {
-            error = failure;
-            unlink(nativePath(entry.ownPath).constData());
+        const QByteArray native = nativePath(entry.ownPath);
+        error = result.error;
+        if (error.isEmpty() && rename(staged.stagedPath(index).constData(), native.constData()) != 0)
+            error = QStringLiteral("Failed to create %1 (%2).")
+                        .arg(entry.path, qt_error_string(errno));
+        if (!error.isEmpty()) {
+            unlink(native.constData());
             return false;
         }
         files << entry.path;
-        digests.insert(entry.path, digest.hexResult());
+        digests.insert(entry.path, result.digest);
         return true;
     }
 
-    // Opens the entry's file for writing, truncated; a link planted at its path is removed,
-    // never written through.
-    bool createFile(const Entry &entry, QFile &file, QString &reason)
+    // Opens the entry's file at its place for writing, truncated, its folders made first: empty,
+    // or the reason it failed.
+    QString createFile(const Entry &entry, QFile &file)
     {
-        int fd = -1;
-        if (ensureFolders(targetFolder, entry.parents, files)) {
-            const QByteArray native = nativePath(entry.ownPath);
-            struct stat existing;
-            if (lstat(native.constData(), &existing) == 0 && S_ISLNK(existing.st_mode))
-                unlink(native.constData());
-            fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
-        }
-        if (fd < 0) {
-            reason = qt_error_string(errno);
-            return false;
-        }
-        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                       QFileDevice::AutoCloseHandle)) {
-            reason = file.errorString();
-            ::close(fd);
-            return false;
-        }
-        return true;
-    }
-
-    // Copies size bytes of the open entry to file in chunks, hashing what is written; empty,
-    // or the failure's message.
-    QString copyData(ZPOS64_T size, QFile &file, Sha256 &digest)
-    {
-        QString error;
-        ZPOS64_T remaining = size;
-        while (remaining > 0) {
-            if (isCancelled(error))
-                return error;
-            const unsigned wanted = unsigned(qMin<ZPOS64_T>(remaining, chunkSize));
-            const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
-            if (n < 0)
-                return readError(n);
-            // Counting what was read, not what was asked for: data that ends early is an
-            // error even in the last chunk.
-            if (n == 0)
-                return QStringLiteral("Error code 7 (%1)").arg(remaining);
-            remaining -= ZPOS64_T(n);
-            if (file.write(buffer.constData(), n) != n)
-                return QStringLiteral("I/O error (%1)").arg(file.errorString());
-            digest.addData(buffer.constData(), n);
-        }
-        return QString();
-    }
-
-    static QString readError(int result)
-    {
-        if (result == UNZ_ERRNO)
-            return QStringLiteral("Error code 5 (%1).").arg(errno);
-        return QStringLiteral("Error code 6.");
+        if (!ensureFolders(targetFolder, entry.parents, files))
+            return qt_error_string(errno);
+        return openForWriting(nativePath(entry.ownPath), O_TRUNC, file);
     }
 
     void finish()
@@ -406,6 +677,7 @@ private:
     static constexpr qint64 chunkSize = Unzipper::chunkSize;
 
     unzFile zip;
+    const QString &archivePath;
     const QString &targetFolder;
     QStringList &files;
     QHash<QString, QByteArray> &digests;
@@ -435,6 +707,7 @@ bool Unzipper::open(const QString &path, QString &error)
 {
     close();
     archive = unzOpen64(path.toUtf8().constData());
+    archivePath = path;
     if (!archive) {
         error = QStringLiteral("Error code 1.");
         return false;
@@ -496,6 +769,7 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
         error = QStringLiteral("The directory %1 is not accessible.").arg(targetFolder);
         return false;
     }
-    Extraction extraction(handle(archive), targetFolder, files, fileDigests, cancelCheck);
-    return extraction.run(error);
+    Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
+                          cancelCheck);
+    return extraction.run(limits.workers, error);
 }

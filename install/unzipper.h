@@ -26,6 +26,9 @@ public:
         qint64 maxEntries = 100000;
         // Free space the target volume must keep once everything is extracted.
         qint64 reservedBytes = 100 * 1024 * 1024;
+        // Threads that inflate and write files at once. 0: one per core up to a cap, and one
+        // for an archive of less than 32 MiB or with three quarters of its bytes in one file.
+        int workers = 0;
     };
 
     explicit Unzipper(QObject *parent = nullptr);
@@ -33,7 +36,8 @@ public:
     ~Unzipper() override;
 
     // Asked between entries and between chunks of a file (so within milliseconds); true stops
-    // the extraction as failed. May be called on any thread the caller's flag allows.
+    // the extraction as failed. Called from the extracting thread and, with more than one
+    // worker, from the workers at the same time: the flag it reads must be safe for that.
     void setCancelCheck(std::function<bool()> cancelled);
 
     // Opens the archive at path, closing one opened before. Error: "Error code 1.".
@@ -43,7 +47,10 @@ public:
     // target folder first when this call made it, then in archive order folders with a
     // trailing "/", files and links without. False on the first entry that fails, on a
     // refused archive (too many entries, not enough free space: nothing written) and on
-    // cancel; the paths written until then stay in files for the caller to remove.
+    // cancel; the paths written until then stay in files for the caller to remove. With
+    // several workers the files, the paths, the errors and what stays on disk after a failure
+    // are those of one: later files are inflated ahead into a hidden folder below
+    // targetFolder, which is gone again when this returns.
     [[nodiscard]] bool extractAll(const QString &targetFolder, QStringList &files, QString &error);
 
     void close();
@@ -56,6 +63,7 @@ private:
     [[nodiscard]] bool checkBounds(const QString &targetFolder, QString &error) const;
 
     void *archive = nullptr;
+    QString archivePath;
     Limits limits;
     std::function<bool()> cancelCheck;
     QHash<QString, QByteArray> fileDigests;

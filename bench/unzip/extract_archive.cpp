@@ -1,4 +1,5 @@
-// Extracts a zip archive below a folder the way the unpacker does: bench_unzip ARCHIVE FOLDER.
+// Extracts a zip archive below a folder the way the unpacker does: bench_unzip ARCHIVE FOLDER
+// [WORKERS] (without WORKERS, as many as the unpacker would choose).
 #include "install/unzipper.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: bench_unzip ARCHIVE FOLDER\n");
+    if (arguments.size() != 3 && arguments.size() != 4) {
+        std::fprintf(stderr, "usage: bench_unzip ARCHIVE FOLDER [WORKERS]\n");
         return 2;
     }
-    Unzipper unzipper;
+    Unzipper::Limits limits;
+    if (arguments.size() == 4)
+        limits.workers = arguments[3].toInt();
+    Unzipper unzipper(limits);
     QString error;
     QStringList files;
     if (!unzipper.open(arguments[1], error) || !unzipper.extractAll(arguments[2], files, error)) {

@@ -1,10 +1,14 @@
 #include "install/unzipper.h"
 
+#include "install/fileremoval.h"
+#include "support/sha256.h"
+
 #include "testmain.h"
 #include "testutil.h"
 #include "zipfixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,6 +17,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 using ZipFixture::Entry;
 
@@ -40,6 +46,45 @@ QByteArray randomBytes(int size)
     return data;
 }
 
+
+// Every item below root, links not followed, hidden ones too: "path/" for a folder,
+// "path mode sha256" for a file, "path -> target" for a link.
+QStringList treeOf(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (isLink(path))
+            lines << relative + " -> " + QFile::symLinkTarget(path);
+        else if (QFileInfo(path).isDir())
+            lines << relative + "/";
+        else
+            lines << QString("%1 %2 %3")
+                         .arg(relative)
+                         .arg(permissionsAt(path), 0, 8)
+                         .arg(QString::fromLatin1(Sha256::hexHash(TestUtil::readFile(path))));
+    }
+    lines.sort();
+    return lines;
+}
+
+// count files in folders of a bundle, every fifth several chunks of incompressible data
+// (so later small ones finish first on other workers), with a few modes.
+QList<Entry> bundleFiles(int count)
+{
+    QList<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QString("Payload.pkg/g%1/file%2").arg(i % 4).arg(i).toUtf8();
+        const QByteArray data = i % 5 == 0 ? randomBytes(int(3 * Unzipper::chunkSize) + i)
+                                           : QByteArray("file ") + QByteArray::number(i);
+        entries << ZipFixture::file(name, data, i % 3 == 0 ? 0755 : i % 3 == 1 ? 0644 : 0600);
+    }
+    return entries;
+}
+
 } // namespace
 
 class UnzipperTest : public QObject
@@ -53,6 +98,44 @@ private:
     QString archivePath() const { return work.path() + "/archive.zip"; }
     QString target() const { return work.path() + "/target"; }
     QString outside() const { return work.path() + "/outside"; }
+
+    struct Outcome
+    {
+        QString error;
+        // Relative to the target folder, in the order reported, with each file's digest.
+        QStringList files;
+        QStringList tree;
+    };
+
+    // Extracts the archive with that many workers, checks that nothing is on disk that the
+    // files do not list (so the caller's cleanup leaves nothing), and cleans up as the caller.
+    Outcome extractWith(int workers, const std::function<bool()> &cancelled = {})
+    {
+        Outcome outcome;
+        Unzipper unzipper(Unzipper::Limits{100000, 0, workers});
+        unzipper.setCancelCheck(cancelled);
+        QStringList files;
+        if (!unzipper.open(archivePath(), outcome.error) ||
+            !unzipper.extractAll(target(), files, outcome.error))
+            outcome.error = outcome.error.isEmpty() ? QString("failed without error")
+                                                    : outcome.error;
+        QStringList listed;
+        for (const QString &path : std::as_const(files)) {
+            const QString relative = path.mid(target().size() + 1);
+            listed << relative;
+            outcome.files << relative + " " + unzipper.writtenDigest(path);
+        }
+        outcome.tree = treeOf(target());
+        for (const QString &line : std::as_const(outcome.tree)) {
+            const QString path = line.section(' ', 0, 0);
+            if (!listed.contains(path))
+                outcome.error += " (unlisted on disk: " + path + ")";
+        }
+        FileRemoval::removeWritten(files, work.path());
+        if (QFileInfo::exists(target()))
+            outcome.error += " (left on disk)";
+        return outcome;
+    }
 
     bool extract(const QList<Entry> &entries, QStringList &files, QString &error)
     {
@@ -402,6 +485,106 @@ private Q_SLOTS:
         QCOMPARE(files, expected);
         QVERIFY(!QFileInfo::exists(target() + "/big"));
         QVERIFY(!QFileInfo::exists(target() + "/c"));
+    }
+
+    // Several workers give what one gives: the same files with the same contents, modes and
+    // digests, the same links, the same paths in the same order, the same first failure in
+    // archive order with its text, and after a failure nothing on disk beyond what is listed
+    // (files inflated ahead of a failed entry are gone).
+    void workersGiveTheSameResult_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("workers");
+        const QString t = work.path() + "/target";
+        QList<Entry> tree = bundleFiles(24);
+        tree.prepend(ZipFixture::folder("Payload.pkg/"));
+        tree << ZipFixture::link("Payload.pkg/Current", "g0/file0")
+             << ZipFixture::file("Payload.pkg/g1/file1", "a second file1, last wins");
+        QList<Entry> damaged = bundleFiles(24);
+        damaged[10].badCrc = true;
+        QList<Entry> twoDamaged = bundleFiles(24);
+        twoDamaged[5].declaredSize = twoDamaged[5].data.size() + 700000;
+        twoDamaged[16].badCrc = true;
+        QList<Entry> nameFirst = bundleFiles(16);
+        nameFirst.insert(3, ZipFixture::file("x", "x"));
+        nameFirst.insert(4, ZipFixture::file("x/y", "y"));
+        nameFirst[12].badCrc = true;
+        QList<Entry> damageFirst = bundleFiles(16);
+        damageFirst[3].badCrc = true;
+        damageFirst.insert(12, ZipFixture::file("x", "x"));
+        damageFirst.insert(13, ZipFixture::file("x/y", "y"));
+        for (int workers : {1, 2, 4}) {
+            const auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(QString("%1, %2 workers").arg(name).arg(workers)));
+            };
+            *row("bundle with folders, links and a duplicate") << tree << QString() << workers;
+            *row("damaged file in the middle") << damaged << "Error code 6." << workers;
+            *row("two damaged files, the first reported")
+                << twoDamaged << "Error code 7 (700000)" << workers;
+            *row("unwritable name before a damaged file")
+                << nameFirst << QString("Failed to create %1/x/y (Not a directory).").arg(t)
+                << workers;
+            *row("damaged file before an unwritable name")
+                << damageFirst << "Error code 6." << workers;
+        }
+    }
+
+    void workersGiveTheSameResult()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, error);
+        QFETCH(int, workers);
+        QVERIFY(ZipFixture::write(archivePath(), entries));
+        const Outcome one = extractWith(1);
+        QCOMPARE(one.error, error);
+        const Outcome many = extractWith(workers);
+        QCOMPARE(many.error, error);
+        QCOMPARE(many.files, one.files);
+        QCOMPARE(many.tree, one.tree);
+        if (error.isEmpty()) {
+            QCOMPARE(many.tree.size(), 1 + 4 + 24 + 1);
+            QVERIFY(many.tree.contains("Payload.pkg/Current -> " + target() +
+                                       "/Payload.pkg/g0/file0"));
+            QVERIFY(many.tree.contains(QString("Payload.pkg/g1/file1 644 %1")
+                                           .arg(QString::fromLatin1(Sha256::hexHash(
+                                               "a second file1, last wins")))));
+        }
+    }
+
+    // Cancel stops every worker within a chunk: after the check that first says so, each
+    // worker asks at most once more, and nothing stays on disk beyond the paths listed, which
+    // follow the archive's order.
+    void cancelStopsEveryWorker_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("allowedChecks");
+        for (int workers : {1, 2, 4}) {
+            QTest::addRow("before the first entry, %d workers", workers) << workers << 0;
+            QTest::addRow("among the files, %d workers", workers) << workers << 9;
+        }
+    }
+
+    void cancelStopsEveryWorker()
+    {
+        QFETCH(int, workers);
+        QFETCH(int, allowedChecks);
+        QList<Entry> entries;
+        QStringList order;
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray name = "f" + QByteArray::number(i);
+            entries << ZipFixture::file(name, randomBytes(int(4 * Unzipper::chunkSize) + i));
+            order << name;
+        }
+        QVERIFY(ZipFixture::write(archivePath(), entries));
+        std::atomic<int> checks{0};
+        const Outcome outcome = extractWith(workers, [&] { return checks++ >= allowedChecks; });
+        QCOMPARE(outcome.error, QString("The extraction was cancelled."));
+        QVERIFY2(checks <= allowedChecks + 1 + (workers > 1 ? workers : 0),
+                 qPrintable(QString::number(checks)));
+        QCOMPARE(outcome.files.value(0), QString(" "));
+        for (int i = 1; i < outcome.files.size(); ++i)
+            QCOMPARE(outcome.files[i].section(' ', 0, 0), order[i - 1]);
     }
 
     // A link planted where the target folder is to be is replaced by a real folder; nothing
