@@ -226,12 +226,21 @@ int readEntry(unzFile zip, const QString &targetFolder, Entry &entry)
     return UNZ_OK;
 }
 
+// Where an entry sits in the directory and whether it is a file to write. Only this much is
+// kept of each entry (names can be 64 KiB each), so the whole directory costs a few MiB at the
+// entry cap; the names are read again when an entry's turn comes.
+struct Located
+{
+    unz64_file_pos position;
+    bool isFile;
+};
+
 // The whole directory in archive order, read before anything is written so that files can be
 // handed out ahead of the walk. rc is the result that ended the reading: UNZ_END_OF_LIST_OF_FILE
 // when every entry was read, otherwise the walk fails with it once the entries before are done.
 struct Directory
 {
-    std::vector<Entry> entries;
+    std::vector<Located> entries;
     int rc = UNZ_OK;
     // Whether rc came from reading an entry (the walk asks about cancel before each entry).
     bool failedInEntry = false;
@@ -257,7 +266,7 @@ Directory readDirectory(unzFile zip, const QString &targetFolder)
             directory.largestFile = qMax<quint64>(directory.largestFile,
                                                   entry.info.uncompressed_size);
         }
-        directory.entries.push_back(std::move(entry));
+        directory.entries.push_back({entry.position, entry.isFile()});
     }
     directory.rc = rc;
     return directory;
@@ -329,12 +338,19 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
     return QString();
 }
 
-// Moves zip to the entry and opens its data: empty, or the failure's message.
-QString openEntry(unzFile zip, const Entry &entry)
+// Moves zip to the entry at position and reads it again.
+int readEntryAt(unzFile zip, const QString &targetFolder, const unz64_file_pos &position,
+                Entry &entry)
 {
-    int rc = unzGoToFilePos64(zip, &entry.position);
-    if (rc == UNZ_OK)
-        rc = unzOpenCurrentFile(zip);
+    unz64_file_pos where = position;
+    const int rc = unzGoToFilePos64(zip, &where);
+    return rc == UNZ_OK ? readEntry(zip, targetFolder, entry) : rc;
+}
+
+// Opens the data of the entry zip stands on: empty, or the failure's message.
+QString openEntry(unzFile zip)
+{
+    const int rc = unzOpenCurrentFile(zip);
     if (rc != UNZ_OK)
         return QStringLiteral("Error code 4 (%1).").arg(rc);
     return QString();
@@ -378,14 +394,15 @@ public:
     };
 
     StagedFiles(const QString &archivePath, const QString &targetFolder,
-                const std::vector<Entry> &entries, const std::function<bool()> &cancelled)
-        : entries(entries), cancelled(cancelled), results(entries.size())
+                const std::vector<Located> &entries, const std::function<bool()> &cancelled)
+        : entries(entries), targetFolder(targetFolder), cancelled(cancelled),
+          results(entries.size())
     {
         QByteArray pattern = nativePath(targetFolder + QStringLiteral("/.unzip-XXXXXX"));
         if (mkdtemp(pattern.data()))
             stagingFolder = pattern;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].isFile())
+            if (entries[i].isFile)
                 jobs.push_back(i);
         }
         this->archivePath = nativePath(archivePath);
@@ -452,10 +469,13 @@ private:
                 break;
             const std::size_t index = jobs[job];
             Result result;
-            result.error = openEntry(zip, entries[index]);
+            Entry entry;
+            const int rc = readEntryAt(zip, targetFolder, entries[index].position, entry);
+            result.error = rc == UNZ_OK ? openEntry(zip)
+                                        : QStringLiteral("Error code 3 (%1).").arg(rc);
             result.openError = !result.error.isEmpty();
             if (!result.openError)
-                result.error = stage(zip, entries[index], stagedPath(index), buffer, stopped,
+                result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
                                      result.digest);
             result.done = true;
             {
@@ -480,7 +500,8 @@ private:
         return writeEntry(zip, entry, file, native, buffer, stopped, digest);
     }
 
-    const std::vector<Entry> &entries;
+    const std::vector<Located> &entries;
+    const QString targetFolder;
     const std::function<bool()> &cancelled;
     QByteArray archivePath;
     QByteArray stagingFolder;
@@ -523,7 +544,12 @@ public:
         for (std::size_t i = 0; i < directory.entries.size(); ++i) {
             if (isCancelled(error))
                 return false;
-            const Entry &entry = directory.entries[i];
+            Entry entry;
+            const int rc = readEntryAt(zip, targetFolder, directory.entries[i].position, entry);
+            if (rc != UNZ_OK) {
+                error = QStringLiteral("Error code 3 (%1).").arg(rc);
+                return false;
+            }
             if (!entry.inside)
                 continue;
             if (!extract(entry, staged ? &*staged : nullptr, i, error))
@@ -580,13 +606,9 @@ private:
     // A link's target is queued for the end of the walk.
     bool readLink(const Entry &entry, QString &error)
     {
-        int rc = unzGoToFilePos64(zip, &entry.position);
-        if (rc == UNZ_OK)
-            rc = unzOpenCurrentFile(zip);
-        if (rc != UNZ_OK) {
-            error = QStringLiteral("Error code 4 (%1).").arg(rc);
+        error = openEntry(zip);
+        if (!error.isEmpty())
             return false;
-        }
         // The link text is short; a larger size is a lie and only the first chunk is read.
         const unsigned wanted = unsigned(qMin<ZPOS64_T>(entry.info.uncompressed_size, chunkSize));
         const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
@@ -606,7 +628,7 @@ private:
 
     bool extractFile(const Entry &entry, QString &error)
     {
-        error = openEntry(zip, entry);
+        error = openEntry(zip);
         if (!error.isEmpty())
             return false;
         QFile file;
