@@ -226,64 +226,43 @@ int readEntry(unzFile zip, const QString &targetFolder, Entry &entry)
     return UNZ_OK;
 }
 
-// Where an entry sits in the directory and whether it is a file to write. Only this much is
-// kept of each entry (names can be 64 KiB each), so the whole directory costs a few MiB at the
-// entry cap; the names are read again when an entry's turn comes.
-struct Located
-{
-    unz64_file_pos position;
-    bool isFile;
-};
+// Files at least this large are inflated by the workers when there are several; smaller ones
+// by the walk itself, for which moving a staged file into place would cost more than it saves.
+constexpr ZPOS64_T stagedFileSize = 64 * 1024;
 
-// The whole directory in archive order, read before anything is written so that files can be
-// handed out ahead of the walk. rc is the result that ended the reading: UNZ_END_OF_LIST_OF_FILE
-// when every entry was read, otherwise the walk fails with it once the entries before are done.
-struct Directory
+bool isStaged(const Entry &entry)
 {
-    std::vector<Located> entries;
-    int rc = UNZ_OK;
-    // Whether rc came from reading an entry (the walk asks about cancel before each entry).
-    bool failedInEntry = false;
-    quint64 fileBytes = 0;
-    quint64 largestFile = 0;
-    int fileCount = 0;
-};
-
-Directory readDirectory(unzFile zip, const QString &targetFolder)
-{
-    Directory directory;
-    int rc = unzGoToFirstFile(zip);
-    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        Entry entry;
-        rc = readEntry(zip, targetFolder, entry);
-        if (rc != UNZ_OK) {
-            directory.failedInEntry = true;
-            break;
-        }
-        if (entry.isFile()) {
-            ++directory.fileCount;
-            directory.fileBytes += entry.info.uncompressed_size;
-            directory.largestFile = qMax<quint64>(directory.largestFile,
-                                                  entry.info.uncompressed_size);
-        }
-        directory.entries.push_back({entry.position, entry.isFile()});
-    }
-    directory.rc = rc;
-    return directory;
+    return entry.isFile() && entry.info.uncompressed_size >= stagedFileSize;
 }
 
-// How many threads write files: the number handed in, or else one per core up to a cap, and
-// one for an archive too small to gain from more or whose bytes sit mostly in one entry (one
-// inflate stream runs on one thread whatever the others do).
-int workerCount(int requested, const Directory &directory)
+// Where the files for the workers sit in the directory, in archive order. Only this much is
+// kept of each (names can be 64 KiB each), so the list costs little at the entry cap; the
+// workers read each entry again. Reading stops where the walk will fail.
+std::vector<unz64_file_pos> stagedFilePositions(unzFile zip, const QString &targetFolder)
+{
+    std::vector<unz64_file_pos> positions;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        Entry entry;
+        if (readEntry(zip, targetFolder, entry) != UNZ_OK)
+            break;
+        if (isStaged(entry))
+            positions.push_back(entry.position);
+    }
+    return positions;
+}
+
+// How many threads inflate files: the number handed in, or else one per core up to a cap, and
+// one when the files for them make less than 32 MiB or three quarters of those bytes sit in
+// one of them (one inflate stream runs on one thread whatever the others do).
+int workerCount(int requested, const Unzipper::Sizes &sizes)
 {
     if (requested > 0)
-        return qMin(requested, qMax(directory.fileCount, 1));
+        return requested;
     constexpr int cap = 8;
     constexpr quint64 smallArchive = 32 * 1024 * 1024;
-    if (directory.fileBytes < smallArchive || directory.largestFile > directory.fileBytes / 4 * 3)
+    if (sizes.largeFiles < smallArchive || sizes.largestFile > sizes.largeFiles / 4 * 3)
         return 1;
-    return qBound(1, qMin(QThread::idealThreadCount(), cap), directory.fileCount);
+    return qBound(1, QThread::idealThreadCount(), cap);
 }
 
 QString readError(int result)
@@ -394,17 +373,13 @@ public:
     };
 
     StagedFiles(const QString &archivePath, const QString &targetFolder,
-                const std::vector<Located> &entries, const std::function<bool()> &cancelled)
-        : entries(entries), targetFolder(targetFolder), cancelled(cancelled),
-          results(entries.size())
+                std::vector<unz64_file_pos> positions, const std::function<bool()> &cancelled)
+        : jobs(std::move(positions)), targetFolder(targetFolder), cancelled(cancelled),
+          results(jobs.size())
     {
         QByteArray pattern = nativePath(targetFolder + QStringLiteral("/.unzip-XXXXXX"));
         if (mkdtemp(pattern.data()))
             stagingFolder = pattern;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].isFile)
-                jobs.push_back(i);
-        }
         this->archivePath = nativePath(archivePath);
     }
 
@@ -415,7 +390,7 @@ public:
             thread.join();
         if (stagingFolder.isEmpty())
             return;
-        for (std::size_t index : jobs)
+        for (std::size_t index = 0; index < jobs.size(); ++index)
             unlink(stagedPath(index).constData());
         rmdir(stagingFolder.constData());
     }
@@ -426,7 +401,7 @@ public:
     {
         if (stagingFolder.isEmpty())
             return false;
-        for (int i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < qMin(std::size_t(count), jobs.size()); ++i) {
             unzFile own = unzOpen64(archivePath.constData());
             if (!own)
                 break;
@@ -464,13 +439,12 @@ private:
         // Every file taken is finished (or failed) and published, so the walk never waits
         // for one nobody works on: once stopping, no more are taken.
         while (!stopping.load()) {
-            const std::size_t job = nextJob++;
-            if (job >= jobs.size())
+            const std::size_t index = nextJob++;
+            if (index >= jobs.size())
                 break;
-            const std::size_t index = jobs[job];
             Result result;
             Entry entry;
-            const int rc = readEntryAt(zip, targetFolder, entries[index].position, entry);
+            const int rc = readEntryAt(zip, targetFolder, jobs[index], entry);
             result.error = rc == UNZ_OK ? openEntry(zip)
                                         : QStringLiteral("Error code 3 (%1).").arg(rc);
             result.openError = !result.error.isEmpty();
@@ -500,12 +474,12 @@ private:
         return writeEntry(zip, entry, file, native, buffer, stopped, digest);
     }
 
-    const std::vector<Located> &entries;
+    // Where each file sits in the directory; a file is known by its place in this list.
+    const std::vector<unz64_file_pos> jobs;
     const QString targetFolder;
     const std::function<bool()> &cancelled;
     QByteArray archivePath;
     QByteArray stagingFolder;
-    std::vector<std::size_t> jobs;
     std::atomic<std::size_t> nextJob{0};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
@@ -531,37 +505,41 @@ public:
     {
     }
 
-    bool run(int requestedWorkers, QString &error)
+    bool run(int workers, QString &error)
     {
-        const Directory directory = readDirectory(zip, targetFolder);
-        const int workers = workerCount(requestedWorkers, directory);
         std::optional<StagedFiles> staged;
         if (workers > 1) {
-            staged.emplace(archivePath, targetFolder, directory.entries, cancelled);
+            staged.emplace(archivePath, targetFolder, stagedFilePositions(zip, targetFolder),
+                           cancelled);
             if (!staged->start(workers))
                 staged.reset();
         }
-        for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        int rc = unzGoToFirstFile(zip);
+        if (rc != UNZ_OK) {
+            error = QStringLiteral("Error code 3 (%1).").arg(rc);
+            return false;
+        }
+        std::size_t stagedIndex = 0;
+        for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
             if (isCancelled(error))
                 return false;
             Entry entry;
-            const int rc = readEntryAt(zip, targetFolder, directory.entries[i].position, entry);
-            if (rc != UNZ_OK) {
-                error = QStringLiteral("Error code 3 (%1).").arg(rc);
-                return false;
-            }
+            rc = readEntry(zip, targetFolder, entry);
+            if (rc != UNZ_OK)
+                break;
             if (!entry.inside)
                 continue;
-            if (!extract(entry, staged ? &*staged : nullptr, i, error))
+            const bool ok = staged && isStaged(entry)
+                                ? placeStagedFile(entry, *staged, stagedIndex++, error)
+                                : extract(entry, error);
+            if (!ok)
                 return false;
         }
-        if (directory.rc != UNZ_END_OF_LIST_OF_FILE) {
-            if (directory.failedInEntry && isCancelled(error))
-                return false;
-            error = QStringLiteral("Error code 3 (%1).").arg(directory.rc);
+        if (rc != UNZ_END_OF_LIST_OF_FILE) {
+            error = QStringLiteral("Error code 3 (%1).").arg(rc);
             return false;
         }
-        // Every staged file has been moved into place: the threads end and the folder goes.
+        // Every staged file has been moved into place: the threads end and their folder goes.
         staged.reset();
         finish();
         return true;
@@ -576,13 +554,13 @@ private:
         return true;
     }
 
-    bool extract(const Entry &entry, StagedFiles *staged, std::size_t index, QString &error)
+    bool extract(const Entry &entry, QString &error)
     {
         if (entry.isFolder)
             return extractFolder(entry, error);
         if (entry.isLink)
             return readLink(entry, error);
-        return staged ? placeStagedFile(entry, *staged, index, error) : extractFile(entry, error);
+        return extractFile(entry, error);
     }
 
     bool extractFolder(const Entry &entry, QString &error)
@@ -746,7 +724,7 @@ void Unzipper::close()
 
 // Sums the sizes the directory declares, which bound what extraction writes: an entry whose
 // data runs past its declared size fails its check instead of growing.
-bool Unzipper::checkBounds(const QString &targetFolder, QString &error) const
+bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &error) const
 {
     unzFile zip = handle(archive);
     qint64 entries = 0;
@@ -761,6 +739,10 @@ bool Unzipper::checkBounds(const QString &targetFolder, QString &error) const
             break;
         total = info.uncompressed_size > ~quint64(0) - total ? ~quint64(0)
                                                              : total + info.uncompressed_size;
+        if (info.uncompressed_size >= stagedFileSize) {
+            sizes.largeFiles = qMax(sizes.largeFiles, sizes.largeFiles + info.uncompressed_size);
+            sizes.largestFile = qMax<quint64>(sizes.largestFile, info.uncompressed_size);
+        }
     }
     const QStorageInfo volume(existingAncestor(targetFolder));
     const qint64 available = volume.isValid() ? volume.bytesAvailable() : -1;
@@ -785,7 +767,8 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
         error = QStringLiteral("Error code 2.");
         return false;
     }
-    if (!checkBounds(targetFolder, error))
+    Sizes sizes;
+    if (!checkBounds(targetFolder, sizes, error))
         return false;
     if (!makeTargetFolder(targetFolder, files)) {
         error = QStringLiteral("The directory %1 is not accessible.").arg(targetFolder);
@@ -793,5 +776,5 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
     }
     Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
                           cancelCheck);
-    return extraction.run(limits.workers, error);
+    return extraction.run(workerCount(limits.workers, sizes), error);
 }

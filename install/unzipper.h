@@ -26,8 +26,9 @@ public:
         qint64 maxEntries = 100000;
         // Free space the target volume must keep once everything is extracted.
         qint64 reservedBytes = 100 * 1024 * 1024;
-        // Threads that inflate and write files at once. 0: one per core up to a cap, and one
-        // for an archive of less than 32 MiB or with three quarters of its bytes in one file.
+        // Threads that inflate and write files of 64 KiB or more at once. 0: one per core up to
+        // a cap, and one when such files make less than 32 MiB or three quarters of their
+        // bytes are in one file.
         int workers = 0;
     };
 
@@ -59,8 +60,16 @@ public:
     // extractAll reported, taken as they were written; empty for any other path.
     QByteArray writtenDigest(const QString &path) const { return fileDigests.value(path); }
 
+    // What the directory declares about the entries large enough for a worker.
+    struct Sizes
+    {
+        quint64 largeFiles = 0;
+        quint64 largestFile = 0;
+    };
+
 private:
-    [[nodiscard]] bool checkBounds(const QString &targetFolder, QString &error) const;
+    [[nodiscard]] bool checkBounds(const QString &targetFolder, Sizes &sizes,
+                                   QString &error) const;
 
     void *archive = nullptr;
     QString archivePath;

@@ -71,8 +71,8 @@ QStringList treeOf(const QString &root)
     return lines;
 }
 
-// count files in folders of a bundle, every fifth several chunks of incompressible data
-// (so later small ones finish first on other workers), with a few modes.
+// count files in folders of a bundle, with a few modes: every fifth several chunks of
+// incompressible data (for the workers), the others a few bytes (written by the walk itself).
 QList<Entry> bundleFiles(int count)
 {
     QList<Entry> entries;
@@ -503,12 +503,14 @@ private Q_SLOTS:
              << ZipFixture::file("Payload.pkg/g1/file1", "a second file1, last wins");
         QList<Entry> damaged = bundleFiles(24);
         damaged[10].badCrc = true;
+        // The later damaged file is the smaller: with several workers it fails first.
         QList<Entry> twoDamaged = bundleFiles(24);
+        twoDamaged[5].data = randomBytes(int(8 * Unzipper::chunkSize));
         twoDamaged[5].declaredSize = twoDamaged[5].data.size() + 700000;
-        twoDamaged[16].badCrc = true;
+        twoDamaged[15].badCrc = true;
         QList<Entry> nameFirst = bundleFiles(16);
         nameFirst.insert(3, ZipFixture::file("x", "x"));
-        nameFirst.insert(4, ZipFixture::file("x/y", "y"));
+        nameFirst.insert(4, ZipFixture::file("x/y", randomBytes(int(2 * Unzipper::chunkSize))));
         nameFirst[12].badCrc = true;
         QList<Entry> damageFirst = bundleFiles(16);
         damageFirst[3].badCrc = true;
