@@ -410,6 +410,9 @@ public:
         return !threads.empty();
     }
 
+    // Whether the file at index (in the order of the positions handed in) is one of them.
+    bool has(std::size_t index) const { return index < jobs.size(); }
+
     QByteArray stagedPath(std::size_t index) const
     {
         return stagingFolder + '/' + QByteArray::number(qulonglong(index));
@@ -529,7 +532,8 @@ public:
                 break;
             if (!entry.inside)
                 continue;
-            const bool ok = staged && isStaged(entry)
+            // The walk meets the staged files in the order they were listed, the same walk.
+            const bool ok = staged && isStaged(entry) && staged->has(stagedIndex)
                                 ? placeStagedFile(entry, *staged, stagedIndex++, error)
                                 : extract(entry, error);
             if (!ok)
