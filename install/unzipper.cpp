@@ -279,8 +279,8 @@ QString openForWriting(const QByteArray &native, int flags, QFile &file)
     struct stat existing;
     if (lstat(native.constData(), &existing) == 0 && S_ISLNK(existing.st_mode))
         unlink(native.constData());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags,
-                          0666);
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
     if (fd < 0)
         return qt_error_string(errno);
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
@@ -448,12 +448,11 @@ private:
             Result result;
             Entry entry;
             const int rc = readEntryAt(zip, targetFolder, jobs[index], entry);
-            result.error = rc == UNZ_OK ? openEntry(zip)
-                                        : QStringLiteral("Error code 3 (%1).").arg(rc);
+            result.error =
+                rc == UNZ_OK ? openEntry(zip) : QStringLiteral("Error code 3 (%1).").arg(rc);
             result.openError = !result.error.isEmpty();
             if (!result.openError)
-                result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
-                                     result.digest);
+                result.error = stage(zip, entry, stagedPath(index), buffer, stopped, result.digest);
             result.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -621,8 +620,8 @@ private:
             return false;
         }
         QByteArray digest;
-        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer,
-                           [this] { return cancelled && cancelled(); }, digest);
+        const auto stopped = [this] { return cancelled && cancelled(); };
+        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped, digest);
         if (!error.isEmpty())
             return false;
         files << entry.path;
@@ -632,8 +631,7 @@ private:
 
     // The file is made at its place exactly as extractFile makes it (so the same names fail
     // the same way, and a failed entry leaves nothing there), then the staged one moved over it.
-    bool placeStagedFile(const Entry &entry, StagedFiles &staged, std::size_t index,
-                         QString &error)
+    bool placeStagedFile(const Entry &entry, StagedFiles &staged, std::size_t index, QString &error)
     {
         const StagedFiles::Result result = staged.wait(index);
         if (result.openError) {
@@ -649,9 +647,10 @@ private:
         file.close();
         const QByteArray native = nativePath(entry.ownPath);
         error = result.error;
-        if (error.isEmpty() && rename(staged.stagedPath(index).constData(), native.constData()) != 0)
-            error = QStringLiteral("Failed to create %1 (%2).")
-                        .arg(entry.path, qt_error_string(errno));
+        if (error.isEmpty() &&
+            rename(staged.stagedPath(index).constData(), native.constData()) != 0)
+            error =
+                QStringLiteral("Failed to create %1 (%2).").arg(entry.path, qt_error_string(errno));
         if (!error.isEmpty()) {
             unlink(native.constData());
             return false;

@@ -68,8 +68,7 @@ public:
     };
 
 private:
-    [[nodiscard]] bool checkBounds(const QString &targetFolder, Sizes &sizes,
-                                   QString &error) const;
+    [[nodiscard]] bool checkBounds(const QString &targetFolder, Sizes &sizes, QString &error) const;
 
     void *archive = nullptr;
     QString archivePath;

@@ -46,7 +46,6 @@ QByteArray randomBytes(int size)
     return data;
 }
 
-
 // Every item below root, links not followed, hidden ones too: "path/" for a folder,
 // "path mode sha256" for a file, "path -> target" for a link.
 QStringList treeOf(const QString &root)
@@ -117,8 +116,8 @@ private:
         QStringList files;
         if (!unzipper.open(archivePath(), outcome.error) ||
             !unzipper.extractAll(target(), files, outcome.error))
-            outcome.error = outcome.error.isEmpty() ? QString("failed without error")
-                                                    : outcome.error;
+            outcome.error =
+                outcome.error.isEmpty() ? QString("failed without error") : outcome.error;
         QStringList listed;
         for (const QString &path : std::as_const(files)) {
             const QString relative = path.mid(target().size() + 1);
@@ -546,11 +545,11 @@ private Q_SLOTS:
         QCOMPARE(many.tree, one.tree);
         if (error.isEmpty()) {
             QCOMPARE(many.tree.size(), 1 + 4 + 24 + 1);
-            QVERIFY(many.tree.contains("Payload.pkg/Current -> " + target() +
-                                       "/Payload.pkg/g0/file0"));
-            QVERIFY(many.tree.contains(QString("Payload.pkg/g1/file1 644 %1")
-                                           .arg(QString::fromLatin1(Sha256::hexHash(
-                                               "a second file1, last wins")))));
+            QVERIFY(
+                many.tree.contains("Payload.pkg/Current -> " + target() + "/Payload.pkg/g0/file0"));
+            QVERIFY(many.tree.contains(
+                QString("Payload.pkg/g1/file1 644 %1")
+                    .arg(QString::fromLatin1(Sha256::hexHash("a second file1, last wins")))));
         }
     }
 
