@@ -2,7 +2,9 @@
 // written, created or deleted through a symbolic link: links the archive brings are created
 // after every file, and links an earlier extraction left behind are replaced, never followed.
 // Before anything is written the archive's directory is measured against the free space of
-// the target volume and an entry cap, so a hostile archive cannot fill the disk.
+// the target volume and an entry cap, so a hostile archive cannot fill the disk. Where cores
+// allow, large files are inflated by several threads at once, each through an archive handle of
+// its own; what is written, reported and left after a failure stays that of one thread.
 #pragma once
 
 #include <QByteArray>
@@ -60,7 +62,8 @@ public:
     // extractAll reported, taken as they were written; empty for any other path.
     QByteArray writtenDigest(const QString &path) const { return fileDigests.value(path); }
 
-    // What the directory declares about the entries large enough for a worker.
+    // What the directory declares about the entries large enough for a worker, measured with
+    // the bounds; it picks the number of workers.
     struct Sizes
     {
         quint64 largeFiles = 0;
