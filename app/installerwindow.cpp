@@ -112,8 +112,9 @@ void InstallerWindow::on_productInfoDownloaded()
         return;
     }
 
-    const DownloadSource source = latestSuiteDownloads(product).constFirst();
-    installer = new ProductInstaller(source.url, installerDownloadFolder(), source.sha256, this);
+    // Every source of the package, tried in the catalogue's order.
+    installer =
+        new ProductInstaller(latestSuiteDownloads(product), installerDownloadFolder(), this);
     installer->setSystemEnvironment(environment);
     connect(installer, &ProductInstaller::installerDownloaded, this,
             &InstallerWindow::on_installerDownloaded);

@@ -30,10 +30,21 @@ bool isUnverifiable(const QString &url, const QString &checksum)
 
 ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFolder,
                                    const QString &expectedChecksum, QObject *parent)
-    : QObject(parent), url(url), downloadFolder(downloadFolder), expectedChecksum(expectedChecksum),
+    : ProductInstaller(QList<DownloadSource>{{url, expectedChecksum}}, downloadFolder, parent)
+{
+}
+
+ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
+                                   const QString &downloadFolder, QObject *parent)
+    : QObject(parent), sources(sources), downloadFolder(downloadFolder),
       requiredSigner(QString::fromLatin1(BuildConfig::packageSigner)),
       runAppleScript(platform::runAppleScript)
 {
+    // Without an address the download fails to start as a single empty one does.
+    if (this->sources.isEmpty())
+        this->sources.append(DownloadSource());
+    url = this->sources.constFirst().url;
+    expectedChecksum = this->sources.constFirst().sha256;
     qRegisterMetaType<ProductInstaller *>();
     qRegisterMetaType<VerifiedPackage>();
     daemonClient = new HelperDaemonClient(url, this);
@@ -83,9 +94,45 @@ ProductInstaller::~ProductInstaller()
 
 bool ProductInstaller::startDownload(QString &error)
 {
-    qDebug() << "Started downloading of" << url;
     cancelled = false;
     unpacker->setCancelled(false);
+    shownShare = 0;
+    heldShare = 0;
+    return startSourceFrom(0, error);
+}
+
+bool ProductInstaller::startSourceFrom(int index, QString &error)
+{
+    for (; index < sources.size(); ++index) {
+        sourceIndex = index;
+        url = sources[index].url;
+        expectedChecksum = sources[index].sha256;
+        error.clear();
+        if (startSource(error))
+            return true;
+        // A folder that cannot be written to is the same for every source.
+        if ((downloader && downloader->failedLocally()) || index + 1 == sources.size())
+            return false;
+        logHandOver(error);
+    }
+    return false;
+}
+
+void ProductInstaller::logHandOver(const QString &reason) const
+{
+    qDebug() << "Download source" << sourceIndex + 1 << "of" << sources.size() << "failed,"
+             << reason << "--" << url << "-- trying the next one";
+}
+
+bool ProductInstaller::startSource(QString &error)
+{
+    qDebug() << "Started downloading of" << url;
+    if (downloader) {
+        // A late signal of the earlier attempt must not be taken for this one.
+        disconnect(downloader, nullptr, this, nullptr);
+        downloader->deleteLater();
+        downloader = nullptr;
+    }
     if (isUnverifiable(url, expectedChecksum)) {
         error = QStringLiteral("The installer package at %1 comes over an unencrypted "
                                "connection without a checksum, so it cannot be verified.")
@@ -93,22 +140,44 @@ bool ProductInstaller::startDownload(QString &error)
         qDebug() << "Refusing an unverifiable download," << error;
         return false;
     }
-    if (downloader) {
-        // A late signal of the earlier attempt must not be taken for this one.
-        disconnect(downloader, nullptr, this, nullptr);
-        downloader->deleteLater();
-    }
     downloader = new FileDownloader(this);
+    downloader->setRetryPauseScale(retryPauseScale);
     connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
     connect(downloader, &FileDownloader::errorOccurred, this,
             [this](FileDownloader *, const QString &message, bool retry) {
-                Q_EMIT errorOccurred(this, message, retry);
+                onDownloadFailed(message, retry);
             });
     connect(downloader, &FileDownloader::downloadProgress, this,
             [this](FileDownloader *, qulonglong bytesReceived, qulonglong bytesTotal) {
-                Q_EMIT progress(this, bytesReceived, bytesTotal);
+                onDownloadProgress(bytesReceived, bytesTotal);
             });
     return downloader->downloadToFile(url, downloadFolder, error, expectedChecksum);
+}
+
+void ProductInstaller::onDownloadFailed(const QString &message, bool retry)
+{
+    if (downloader->failedLocally() || sourceIndex + 1 >= sources.size()) {
+        Q_EMIT errorOccurred(this, message, retry);
+        return;
+    }
+    const int status = downloader->lastHttpStatus();
+    logHandOver(status >= 400 ? QStringLiteral("HTTP %1").arg(status) : message);
+    // What came from this address is no use to another one.
+    downloader->cancel();
+    heldShare = shownShare;
+    QString error;
+    if (!startSourceFrom(sourceIndex + 1, error))
+        Q_EMIT errorOccurred(this, error, false);
+}
+
+void ProductInstaller::onDownloadProgress(qulonglong bytesReceived, qulonglong bytesTotal)
+{
+    const double share = bytesTotal > 0 ? double(bytesReceived) / double(bytesTotal) : 0.0;
+    if (share < heldShare)
+        return;
+    heldShare = 0;
+    shownShare = share;
+    Q_EMIT progress(this, bytesReceived, bytesTotal);
 }
 
 void ProductInstaller::on_downloadFinished(FileDownloader *)
@@ -116,6 +185,12 @@ void ProductInstaller::on_downloadFinished(FileDownloader *)
     archivePath = downloader->targetFilePath();
     unpackedFiles.clear();
     qDebug() << "Downloaded" << archivePath;
+    // The file was verified against this source's checksum, which the unpacker passes on to
+    // the administrator command; it reaches the unpacker's thread ahead of the command below.
+    QMetaObject::invokeMethod(
+        unpacker,
+        [unpacker = unpacker, digest = expectedChecksum] { unpacker->setVerifiedDigest(digest); },
+        Qt::QueuedConnection);
     Q_EMIT unpackFiles(archivePath, QFileInfo(archivePath).absolutePath());
 }
 

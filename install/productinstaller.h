@@ -2,11 +2,17 @@
 // the file to a ZipDMGUnpacker on a thread of its own (lowest priority), installs the package
 // it found when asked, and deletes everything it put on disk afterwards, on cancel and on
 // destruction. Lives on the GUI thread and reports to the installer window through signals.
+//
+// A package may be offered at several addresses. They are tried in order: one that fails for
+// good (its retries spent, a final refusal, the wrong file after the re-downloads) hands over to
+// the next with that address's own checksum, and only the last one's failure is reported.
 #pragma once
 
 #include "install/verifiedpackage.h"
+#include "net/downloadsource.h"
 #include "support/systemenvironment.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,8 +33,12 @@ public:
     // dictionary in errorInfo. The system's AppleScript service unless replaced.
     using AppleScriptRunner = std::function<bool(const QString &source, QVariantMap &errorInfo)>;
 
-    // downloadFolder receives the download; expectedChecksum is the package's SHA-256 as
-    // hexadecimal text (empty: not checked, which only an HTTPS address may do).
+    // downloadFolder receives the download; each source's sha256 is the package's SHA-256 as
+    // hexadecimal text (empty: not checked, which only an HTTPS address may do). Sources are
+    // tried in order; an empty list behaves as one source without an address.
+    ProductInstaller(const QList<DownloadSource> &sources, const QString &downloadFolder,
+                     QObject *parent = nullptr);
+    // One source.
     ProductInstaller(const QString &url, const QString &downloadFolder,
                      const QString &expectedChecksum, QObject *parent = nullptr);
     // Cancels, then waits for the unpack thread without a time limit: a running extraction
@@ -36,7 +46,16 @@ public:
     // is removed once its thread has ended.
     ~ProductInstaller() override;
 
-    // Starts a fresh download. False, with error set and no signal, when it cannot start.
+    // Starts a fresh download from the first source. A source that cannot start (plain HTTP
+    // without a checksum, an address that is refused) is skipped for the next one. False, with
+    // error set and no signal, when none can start (error is the last source's) or when the
+    // download folder cannot be written to (no other source is tried then).
+    //
+    // Later, a source that fails for good hands over to the next one, with one log line;
+    // errorOccurred carries the last source's text and retry flag. A failure on this machine
+    // (the file cannot be written or read back) ends the download without another source. The
+    // progress restarts with each source, but it is not reported while the new source is behind
+    // the share of its file the last one had reached, so the bar never moves backwards.
     [[nodiscard]] bool startDownload(QString &error);
     // Stops the download and a running extraction, deletes what is on disk and detaches a
     // mounted disk image (after a mount still running); no signal follows, and
@@ -55,6 +74,8 @@ public:
     // The Developer ID team whose Installer signature the package must carry (the build's
     // setting by default; empty: not checked).
     void setRequiredSigner(const QString &teamId) { requiredSigner = teamId; }
+    // A factor on the downloads' retry pauses (1 by default); tests shorten them with it.
+    void setRetryPauseScale(double scale) { retryPauseScale = scale; }
     // Tests point the daemon requests at a server of their own.
     void setHelperDaemonUrl(const QString &baseUrl);
     // Where the disk-image and installer tools are and how long they may run; set it before
@@ -63,6 +84,7 @@ public:
     // What runs the installation script; set it before launchInstallerLocally.
     void setAppleScriptRunner(AppleScriptRunner runner) { runAppleScript = std::move(runner); }
 
+    // The address of the source being downloaded (or tried last).
     QString downloadUrl() const { return url; }
     QString archiveFilePath() const { return archivePath; }
     QString installerFilePath() const { return installerPath; }
@@ -89,16 +111,31 @@ private Q_SLOTS:
     void checkTaskStatus();
 
 private:
+    // Starts sources[index], or failing that the next one that starts. False with error: the
+    // last source's refusal, or a local failure, which tries no further source.
+    [[nodiscard]] bool startSourceFrom(int index, QString &error);
+    [[nodiscard]] bool startSource(QString &error);
+    void onDownloadFailed(const QString &message, bool retry);
+    void onDownloadProgress(qulonglong bytesReceived, qulonglong bytesTotal);
+    void logHandOver(const QString &reason) const;
     // Everything the pipeline put on disk goes: the image is detached, the download and the
     // unpacked files are deleted.
     void removeWhatWasPutOnDisk();
     void removeUnpackedFiles();
     void onDaemonTaskCancelled();
 
+    QList<DownloadSource> sources;
+    // The source being downloaded: its index, address and checksum.
+    int sourceIndex = 0;
     QString url;
     QString downloadFolder;
     QString appID;
     QString expectedChecksum;
+    double retryPauseScale = 1.0;
+    // The share of the file the last progress report showed, and while a later source has not
+    // reached the share its predecessor showed, that share (0 otherwise).
+    double shownShare = 0;
+    double heldShare = 0;
     FileDownloader *downloader = nullptr;
     QString archivePath;
     QString installerPath;

@@ -29,7 +29,8 @@ public:
     void setCancelled(bool cancelled);
 
     // The SHA-256 (hexadecimal, any case) the downloaded files were verified against; empty:
-    // each is hashed here before it is used. Set before the object moves to its thread.
+    // each is hashed here before it is used. Call it on the unpacker's thread (or before it
+    // moves there), ahead of the unpack it applies to.
     void setVerifiedDigest(const QString &sha256)
     {
         verifiedDigest = sha256.trimmed().toLower().toLatin1();

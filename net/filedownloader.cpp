@@ -100,6 +100,8 @@ FileDownloader::~FileDownloader()
 bool FileDownloader::downloadToFile(const QString &url, const QString &targetFolder, QString &error,
                                     const QString &sha256)
 {
+    localFailure = false;
+    failedStatus = 0;
     if (url.isEmpty()) {
         error = QStringLiteral("Unexpected error. The URL is empty");
         return false;
@@ -195,6 +197,7 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
 {
     errorHandled = false;
     headersSeen = false;
+    failedStatus = 0;
     if (!memoryTarget && !openTargetFile(error))
         return false;
 
@@ -328,6 +331,8 @@ bool FileDownloader::withinMaximumSize()
 
 bool FileDownloader::openTargetFile(QString &error)
 {
+    // Whatever stops the file from opening lies here, not with the source.
+    localFailure = true;
     if (targetPath.isEmpty()) {
         error = QStringLiteral("Download was cancelled.");
         return false;
@@ -363,6 +368,7 @@ bool FileDownloader::openTargetFile(QString &error)
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
+    localFailure = false;
     if (trailingHash.requested() > resumeOffset)
         trailingHash.reset();
     if (file->pos() != resumeOffset)
@@ -461,6 +467,7 @@ void FileDownloader::partialDataReady()
             QStringLiteral("I/O failure, %1 (%2)").arg(targetPath, file->errorString());
         qDebug() << message;
         releaseReply();
+        localFailure = true;
         Q_EMIT errorOccurred(this, message, false);
         return;
     }
@@ -522,6 +529,7 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
     const QString error = file->errorString();
     file->close();
     qDebug() << "Failed to save a file" << targetPath << " " << error;
+    localFailure = true;
     Q_EMIT errorOccurred(this, error, false);
 }
 
@@ -595,6 +603,7 @@ bool FileDownloader::verifyFile(const QString &path)
     if (!trailingHash.finish(path, actual, opened)) {
         const QString message = opened ? QStringLiteral("Failed to read %1 for verification.")
                                        : QStringLiteral("Failed to open %1 for verification.");
+        localFailure = true;
         Q_EMIT errorOccurred(this, message.arg(path), false);
         return false;
     }
@@ -634,6 +643,8 @@ void FileDownloader::handleNetworkError(int code)
         return;
     }
     errorHandled = true;
+    if (reply)
+        failedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     qDebug() << "HTTP request" << url << "failed" << code;
 
     // A proxy that wants credentials asks again on every retry: the user hears of it at once.

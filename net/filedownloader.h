@@ -64,6 +64,13 @@ public:
     void cancel();
 
     QString targetFilePath() const { return targetPath; }
+    // Whether the last failure (errorOccurred, or false from downloadToFile) lay on this
+    // machine: the target file could not be created, written or read back. Another address
+    // for the same file would fail alike; every other failure is the source's.
+    bool failedLocally() const { return localFailure; }
+    // The HTTP status of the answer the last failed request got; 0 when it got none (the
+    // connection failed) or has not failed.
+    int lastHttpStatus() const { return failedStatus; }
 
     // Test seams: the transfer time-out and a factor on the retry pauses (1 in production).
     void setTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
@@ -134,6 +141,8 @@ private:
     qint64 bytesTotal = 0;
     qint64 bytesReceived = 0;
     bool errorHandled = false;
+    bool localFailure = false;
+    int failedStatus = 0;
     qint64 resumeOffset = 0;
     int retryCount = 0;
     QString validator;

@@ -3,6 +3,8 @@
 // elements), except for the image pointers, which refer to shared, process-lifetime objects.
 #pragma once
 
+#include "net/downloadsource.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -18,13 +20,6 @@ inline const QString depotProductKey =
     QStringLiteral("Orlumo Depot for macOS Orlumo Depot for macOS");
 
 enum PlatformKind : qint32 { Windows = 0, MacOS = 1 };
-
-struct DownloadSource
-{
-    QString url;
-    // Expected SHA-256 as hexadecimal text; empty means no verification.
-    QString sha256;
-};
 
 struct Dependency
 {
