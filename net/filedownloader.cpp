@@ -332,8 +332,8 @@ bool FileDownloader::withinMaximumSize()
 bool FileDownloader::openTargetFile(QString &error)
 {
     // Whatever stops the file from opening lies here, not with the source.
-    localFailure = true;
     if (targetPath.isEmpty()) {
+        localFailure = true;
         error = QStringLiteral("Download was cancelled.");
         return false;
     }
@@ -360,15 +360,16 @@ bool FileDownloader::openTargetFile(QString &error)
             fd < 0 ? qt_error_string(errno) : QStringLiteral("Not a regular file");
         if (fd >= 0)
             ::close(fd);
+        localFailure = true;
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, reason);
         return false;
     }
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        localFailure = true;
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
-    localFailure = false;
     if (trailingHash.requested() > resumeOffset)
         trailingHash.reset();
     if (file->pos() != resumeOffset)
