@@ -48,7 +48,7 @@ def package_name(version):
     return "Orlumo-Depot-%s.zip" % version
 
 
-def catalogue(version, download_url, checksum, with_depot):
+def catalogue(version, download_urls, checksum, with_depot):
     site = "https://" + HOST
     logo = site + "/images/logo.png"
     entries = []
@@ -61,8 +61,8 @@ def catalogue(version, download_url, checksum, with_depot):
             "depot_tags": ["orl-suite", "master"],
             "version": version,
             "upgrade_topic": simmac.DEPOT_PACKAGE_ID,
-            "download_url_set": [download_url],
-            "checksum_set": [checksum] if checksum else [],
+            "download_url_set": download_urls,
+            "checksum_set": [checksum] * len(download_urls) if checksum else [],
             "online_installer_url": site + "/downloads/Orlumo-Depot-online.zip",
             "installation_time": "20",
             "launch_product_command": simmac.DEPOT_LAUNCH_COMMAND,
@@ -166,8 +166,9 @@ def write_site(options, run):
         file.write(buffer.getvalue())
     checksum = "" if options.no_checksum else hashlib.sha256(buffer.getvalue()).hexdigest()
     url = options.download_url or "https://%s/downloads/%s" % (HOST, package_name(options.version))
+    urls = options.source_before + [url]
     with open(os.path.join(site, "api", "1", "downloads"), "wb") as file:
-        file.write(catalogue(options.version, url, checksum, not options.without_depot))
+        file.write(catalogue(options.version, urls, checksum, not options.without_depot))
     return os.path.getsize(outer)
 
 
@@ -326,6 +327,9 @@ def main():
                               help="a catalogue without the Depot product")
     start_parser.add_argument("--download-url", default="",
                               help="put this address in the catalogue instead of the package's")
+    start_parser.add_argument("--source-before", action="append", default=[], metavar="URL",
+                              help="list this address (with the package's checksum) ahead of "
+                                   "the package's own; may be repeated")
     start_parser.add_argument("--no-checksum", action="store_true",
                               help="leave the package's SHA-256 out of the catalogue")
     start_parser.add_argument("--rate", default="", help="nginx limit_rate for downloads")

@@ -171,7 +171,9 @@ def summary(options):
     records = catalogue_records(document)
 
     # The version decision.
-    url = first(after(lines, "Started downloading of"))
+    # The source the package came from: the last one started (earlier ones handed over).
+    started = after(lines, "Started downloading of")
+    url = started[-1] if started else None
     chosen = next((r for r in records if url and url in r.get("download_url_set", [])), None)
     suite = [r for r in records if r.get("depot_tags")]
     newest = max(suite or records, key=lambda r: version_key(r.get("version")), default=None)
@@ -213,10 +215,13 @@ def summary(options):
             text += ", the package is %s bytes" % format(size, ",")
         row("Download", text)
         retries = [line for line in lines if line.startswith("Download retry")
-                   or line.startswith("Resum")]
+                   or line.startswith("Resum") or line.startswith("Download source ")]
         for line in retries:
             row("", one_line(line))
-        checksum = first((chosen or {}).get("checksum_set", []))
+        sources = (chosen or {}).get("download_url_set", [])
+        checksums = (chosen or {}).get("checksum_set", [])
+        checksum = (checksums[sources.index(url)]
+                    if url in sources and len(checksums) == len(sources) else None)
         mismatch = any(line.startswith("Checksum mismatch for") for line in lines)
         downloaded = first(after(lines, "Downloaded"))
         if checksum:
