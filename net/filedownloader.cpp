@@ -657,6 +657,8 @@ void FileDownloader::handleNetworkError(int code)
     } else if (code == QNetworkReply::ProxyAuthenticationRequiredError) {
         const QString text = ProxySettings::credentialsRequiredText(currentUrl);
         releaseTransfer();
+        // The proxy stands in front of every address alike.
+        localFailure = true;
         Q_EMIT errorOccurred(this, text, false);
     } else if (retryable) {
         scheduleRetry(QStringLiteral("No internet connection."));

@@ -65,8 +65,9 @@ public:
 
     QString targetFilePath() const { return targetPath; }
     // Whether the last failure (errorOccurred, or false from downloadToFile) lay on this
-    // machine: the target file could not be created, written or read back. Another address
-    // for the same file would fail alike; every other failure is the source's.
+    // machine's side: the target file could not be created, written or read back, or the proxy
+    // asked for credentials. Another address for the same file would fail alike; every other
+    // failure is the source's.
     bool failedLocally() const { return localFailure; }
     // The HTTP status of the answer the last failed request got; 0 when it got none (the
     // connection failed) or has not failed.

@@ -11,6 +11,7 @@
 #include "servers/testproxyserver.h"
 
 #include "catalog/productsmanager.h"
+#include "install/productinstaller.h"
 #include "net/filedownloader.h"
 #include "net/proxysettings.h"
 
@@ -309,6 +310,35 @@ private Q_SLOTS:
                            "proxy\" - none is given"),
                  1);
         QVERIFY(!log.messages().join('\n').contains("wr0ng"));
+    }
+
+    // The proxy stands in front of every address of the package: its question ends the
+    // download at the first one, with its text, and no other address is tried through it.
+    void proxyAsksForCredentialsBeforeTheFirstOfTwoSources()
+    {
+        proxy.setCredentials(proxyCredentials);
+        const ProxyEnvironment environment(setting());
+        MessageCapture log;
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+        const QString first = "https://" + depotAt(https) + QString::fromLatin1(packagePath);
+        const QString second = "http://" + depotAt(http) + QString::fromLatin1(packagePath);
+        ProductInstaller installer({{first, digest}, {second, digest}}, folder.path());
+        installer.setRetryPauseScale(0.001);
+        QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
+        QString error;
+        QVERIFY2(installer.startDownload(error), qPrintable(error));
+        QVERIFY(errors.wait(20000));
+        QCOMPARE(errors.first().at(1).toString(), credentialsText());
+        QCOMPARE(errors.first().at(2).toBool(), false);
+        // Only the first address went to the proxy (twice when the thread's connection cache
+        // still offers credentials that an earlier function's setting gave).
+        const QList<QByteArray> lines = proxy.requestLines();
+        QVERIFY(!lines.isEmpty());
+        for (const QByteArray &line : lines)
+            QCOMPARE(line, "CONNECT " + depotAt(https).toLatin1() + " HTTP/1.1");
+        QCOMPARE(http.requests().size(), 0);
+        QCOMPARE(log.messagesStartingWith("Download source "), QStringList());
     }
 };
 
