@@ -95,6 +95,7 @@ ProductInstaller::~ProductInstaller()
 bool ProductInstaller::startDownload(QString &error)
 {
     cancelled = false;
+    keepPartialDownload = false;
     unpacker->setCancelled(false);
     shownShare = 0;
     heldShare = 0;
@@ -157,6 +158,8 @@ bool ProductInstaller::startSource(QString &error)
 void ProductInstaller::onDownloadFailed(const QString &message, bool retry)
 {
     if (downloader->failedLocally() || sourceIndex + 1 >= sources.size()) {
+        // The network went away past the retries: the next run continues the file.
+        keepPartialDownload = retry && message == QLatin1String("No internet connection.");
         Q_EMIT errorOccurred(this, message, retry);
         return;
     }
@@ -285,7 +288,9 @@ void ProductInstaller::cancel()
 {
     cancelled = true;
     unpacker->setCancelled(true);
-    if (downloader)
+    if (downloader && keepPartialDownload)
+        downloader->suspend();
+    else if (downloader)
         downloader->cancel();
     removeWhatWasPutOnDisk();
 }

@@ -46,10 +46,11 @@ public:
     // is removed once its thread has ended.
     ~ProductInstaller() override;
 
-    // Starts a fresh download from the first source. A source that cannot start (plain HTTP
-    // without a checksum, an address that is refused) is skipped for the next one. False, with
-    // error set and no signal, when none can start (error is the last source's) or when the
-    // download folder cannot be written to (no other source is tried then).
+    // Starts the download from the first source, continuing a partial file an earlier run left
+    // (FileDownloader). A source that cannot start (plain HTTP without a checksum, an address
+    // that is refused) is skipped for the next one. False, with error set and no signal, when
+    // none can start (error is the last source's) or when the download folder cannot be
+    // written to (no other source is tried then).
     //
     // Later, a source that fails for good hands over to the next one, with one log line;
     // errorOccurred carries the last source's text and retry flag. A failure on this machine
@@ -59,7 +60,8 @@ public:
     [[nodiscard]] bool startDownload(QString &error);
     // Stops the download and a running extraction, deletes what is on disk and detaches a
     // mounted disk image (after a mount still running); no signal follows, and
-    // launchInstallerLocally does nothing until a new startDownload.
+    // launchInstallerLocally does nothing until a new startDownload. After a download that
+    // failed with "No internet connection." the partial file and its resume record stay.
     void cancel();
     bool isCancelled() const { return cancelled; }
     // Installs installerPath on the volume target with administrator rights. Blocks until the
@@ -146,6 +148,9 @@ private:
     bool operationIsInstall = false;
     // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
     bool cancelled = false;
+    // The download ended on a lost network: cancel leaves the partial file and its resume
+    // record for the next run instead of deleting them.
+    bool keepPartialDownload = false;
     QThread *unpackThread = nullptr;
     // Lives on unpackThread; deleted here once that thread has ended.
     ZipDMGUnpacker *unpacker = nullptr;

@@ -2,11 +2,13 @@
 
 #include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
+#include "net/resumerecord.h"
 #include "net/threadnetworkmanager.h"
 #include "net/tlstrust.h"
 
 #include <orlumo/buildconfig.h>
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -110,12 +112,13 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
         return false;
     releaseTransfer();
     targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
-    removeLinkAt(targetPath);
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
     resourceSize = 0;
     expectedSha256 = sha256.trimmed();
+    continueEarlierRun(url);
+    removeLinkAt(targetPath);
     return sendRequest(url, error);
 }
 
@@ -163,8 +166,86 @@ void FileDownloader::cancel()
     const QString path = targetPath;
     targetPath.clear();
     releaseTransfer();
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         QFile::remove(path);
+        ResumeRecord::remove(ResumeRecord::pathFor(path));
+    }
+}
+
+void FileDownloader::suspend()
+{
+    const QString path = targetPath;
+    targetPath.clear();
+    releaseTransfer();
+    if (path.isEmpty())
+        return;
+    struct stat info;
+    const QString recordPath = ResumeRecord::pathFor(path);
+    if (lstat(QFile::encodeName(recordPath).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        qDebug() << "Keeping" << path << "and its resume record for the next run";
+        return;
+    }
+    // Without a record no later run can continue it.
+    QFile::remove(path);
+}
+
+// Picks up a partial file that an earlier run left with its record. Anything that does not
+// prove the bytes on disk are the start of this URL's resource starts the file from byte 0.
+void FileDownloader::continueEarlierRun(const QString &requestUrl)
+{
+    const QString recordPath = ResumeRecord::pathFor(targetPath);
+    struct stat info;
+    if (lstat(QFile::encodeName(targetPath).constData(), &info) != 0) {
+        ResumeRecord::remove(recordPath);
+        return;
+    }
+    ResumeRecord record;
+    QString reason;
+    const bool haveRecord = ResumeRecord::read(recordPath, record, reason);
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime);
+    if (S_ISLNK(info.st_mode))
+        reason = QStringLiteral("the partial file is a link");
+    else if (!S_ISREG(info.st_mode))
+        reason = QStringLiteral("the partial file is not a regular file");
+    else if (!haveRecord)
+        ; // the record's own reason
+    else if (record.url != requestUrl)
+        reason = QStringLiteral("the resume record is for another URL");
+    else if (age > maxResumeAgeSeconds)
+        reason = QStringLiteral("the partial file is older than a week");
+    else if (record.length > 0 && qint64(info.st_size) > record.length)
+        reason = QStringLiteral("the partial file is longer than the resource");
+    else if (info.st_size == 0)
+        reason = QStringLiteral("the partial file is empty");
+    if (!reason.isEmpty()) {
+        qDebug() << "Not resuming" << targetPath << "--" << qUtf8Printable(reason);
+        ResumeRecord::remove(recordPath);
+        return;
+    }
+    resumeOffset = qint64(info.st_size);
+    validator = record.validator;
+    learnResourceSize(record.length);
+    qDebug() << "Resuming" << requestUrl << "from byte" << resumeOffset << "of" << record.length
+             << "left by an earlier run";
+}
+
+// A whole body is on its way: a later run may continue it only with the validator of this
+// answer, which the record keeps. Without one there is nothing to continue safely.
+void FileDownloader::recordWholeBody()
+{
+    const QString recordPath = ResumeRecord::pathFor(targetPath);
+    if (validator.isEmpty()) {
+        ResumeRecord::remove(recordPath);
+        return;
+    }
+    ResumeRecord record;
+    record.url = url;
+    record.validator = validator;
+    record.length =
+        std::max<qint64>(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0);
+    QString error;
+    if (!record.write(recordPath, error))
+        qDebug() << "No resume record," << error;
 }
 
 void FileDownloader::releaseReply()
@@ -387,12 +468,11 @@ bool FileDownloader::inspectResponse()
     if (headersSeen || !reply)
         return true;
     headersSeen = true;
-    if (validator.isEmpty()) {
-        QByteArray value = reply->rawHeader("ETag");
-        if (value.isEmpty())
-            value = reply->rawHeader("Last-Modified");
-        validator = QString::fromUtf8(value);
-    }
+    QByteArray answerValidator = reply->rawHeader("ETag");
+    if (answerValidator.isEmpty())
+        answerValidator = reply->rawHeader("Last-Modified");
+    if (validator.isEmpty())
+        validator = QString::fromUtf8(answerValidator);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 206 && !partialContentFits()) {
         discardAndRetry();
@@ -410,8 +490,12 @@ bool FileDownloader::inspectResponse()
             trailingHash.reset();
             resumeOffset = 0;
             bytesReceived = 0;
+            // The body is the resource as it is now, which is what a later resume must match.
+            validator = QString::fromUtf8(answerValidator);
         }
     }
+    if (status == 200 && file && resumeOffset == 0)
+        recordWholeBody();
     return true;
 }
 
@@ -591,8 +675,10 @@ void FileDownloader::finalizeFile()
         file->flush();
         file->close();
     }
-    if (verifyFile(name))
-        Q_EMIT finished(this);
+    if (!verifyFile(name))
+        return;
+    ResumeRecord::remove(ResumeRecord::pathFor(name));
+    Q_EMIT finished(this);
 }
 
 bool FileDownloader::verifyFile(const QString &path)
@@ -625,8 +711,10 @@ void FileDownloader::discardAndRetry()
         file->deleteLater();
         file = nullptr;
     }
-    if (!targetPath.isEmpty())
+    if (!targetPath.isEmpty()) {
         QFile::remove(targetPath);
+        ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
+    }
     resumeOffset = 0;
     validator.clear();
     resourceSize = 0;

@@ -1,7 +1,9 @@
 // Fetches one HTTP(S) resource into a file or into the caller's byte array. In file mode the
 // data goes to disk as it arrives, an interrupted transfer resumes with Range/If-Range from the
 // bytes on disk, failures are retried four times with growing pauses, and the finished file is
-// checked against an expected SHA-256 digest (and fetched again when it does not match). The
+// checked against an expected SHA-256 digest (and fetched again when it does not match). A
+// record beside the file (ResumeRecord) lets a later run, in a new downloader, continue a file
+// that an earlier one did not finish. The
 // file is read back and hashed a little behind the writer, on a helper thread, so the check
 // costs little time once the transfer ends.
 //
@@ -44,15 +46,21 @@ public:
     // one that stalled.
     static constexpr qint64 defaultMinimumRateBytes = 1024;
     static constexpr int defaultMinimumRateWindowMs = 60000;
+    // A partial file left by an earlier run is continued only when it was written this recently.
+    static constexpr qint64 maxResumeAgeSeconds = 7 * 24 * 3600;
 
     explicit FileDownloader(QObject *parent = nullptr);
     ~FileDownloader() override;
 
-    // Starts a download into targetFolder + "/" + the file name of the URL, truncating an
-    // existing file of that name. sha256 (hexadecimal, any case; empty: no check) is what the
-    // finished file must hash to. False, with error set and no signal, when nothing was sent:
-    // the URL must be HTTPS, or plain HTTP with a 64-digit sha256. Redirects are followed only
-    // as RedirectPolicy allows; a refused one fails the download at once.
+    // Starts a download into targetFolder + "/" + the file name of the URL. A file of that name
+    // is continued from its end (Range with If-Range) when its resume record names this URL and
+    // a validator, it is a regular file written within maxResumeAgeSeconds and no longer than
+    // the record's length; otherwise it is truncated, the record deleted, and one line "Not
+    // resuming" with the reason logged. Every whole-body answer with an entity tag or a
+    // modification date writes the record; finishing deletes it. sha256 (hexadecimal, any case;
+    // empty: no check) is what the finished file must hash to. False, with error set and no signal,
+    // when nothing was sent: the URL must be HTTPS, or plain HTTP with a 64-digit sha256. Redirects
+    // are followed only as RedirectPolicy allows; a refused one fails the download at once.
     [[nodiscard]] bool downloadToFile(const QString &url, const QString &targetFolder,
                                       QString &error, const QString &sha256 = QString());
     // Starts a download into target, which must outlive the download. HTTPS or HTTP only.
@@ -60,8 +68,11 @@ public:
     // Whether downloadToMemory takes url; false, with error set and the refusal logged, for an
     // empty URL or one that is neither HTTPS nor HTTP. Nothing is sent.
     [[nodiscard]] static bool acceptsMemoryUrl(const QString &url, QString &error);
-    // Stops everything and deletes the target file; no signal follows.
+    // Stops everything and deletes the target file and its resume record; no signal follows.
     void cancel();
+    // Stops everything like cancel, but leaves a partial file that has a resume record on disk
+    // for a later run to continue; one without a record is deleted.
+    void suspend();
 
     QString targetFilePath() const { return targetPath; }
     // Whether the last failure (errorOccurred, or false from downloadToFile) lay on this
@@ -110,6 +121,8 @@ private:
     void redirectDecided(QNetworkReply *redirectedReply, const QUrl &target, bool allowed,
                          const QString &reason);
     void releaseTransfer();
+    void continueEarlierRun(const QString &requestUrl);
+    void recordWholeBody();
     void releaseReply();
     [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
     [[nodiscard]] bool openTargetFile(QString &error);

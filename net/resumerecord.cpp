@@ -1,0 +1,127 @@
+#include "net/resumerecord.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Larger than any resource the launcher accepts, and exact in a double.
+constexpr double maxLength = 9007199254740992.0; // 2^53
+
+} // namespace
+
+QByteArray ResumeRecord::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("url"), url);
+    object.insert(QStringLiteral("validator"), validator);
+    object.insert(QStringLiteral("length"), double(length));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool ResumeRecord::parse(const QByteArray &text, ResumeRecord &record)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const QJsonValue url = object.value(QLatin1String("url"));
+    const QJsonValue validator = object.value(QLatin1String("validator"));
+    const QJsonValue length = object.value(QLatin1String("length"));
+    if (!url.isString() || url.toString().isEmpty() || !validator.isString() ||
+        validator.toString().isEmpty() || !length.isDouble())
+        return false;
+    const double value = length.toDouble();
+    if (!(value >= 0 && value <= maxLength) || std::floor(value) != value)
+        return false;
+    record.url = url.toString();
+    record.validator = validator.toString();
+    record.length = qint64(value);
+    return true;
+}
+
+bool ResumeRecord::read(const QString &path, ResumeRecord &record, QString &reason)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        reason = code == ENOENT  ? QStringLiteral("there is no resume record")
+                 : code == ELOOP ? QStringLiteral("the resume record is a link")
+                                 : QStringLiteral("the resume record cannot be opened (%1)")
+                                       .arg(qt_error_string(code));
+        return false;
+    }
+    struct stat info;
+    QByteArray text;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = QStringLiteral("the resume record is not a regular file");
+    } else if (info.st_size > maxFileSize) {
+        reason = QStringLiteral("the resume record is larger than %1 bytes").arg(maxFileSize);
+    } else {
+        // One byte more than allowed tells a file that grew since fstat.
+        text.resize(maxFileSize + 1);
+        qint64 total = 0;
+        while (total < text.size()) {
+            const ssize_t count = ::read(fd, text.data() + total, size_t(text.size() - total));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                if (count < 0)
+                    reason = QStringLiteral("the resume record cannot be read");
+                break;
+            }
+            total += count;
+        }
+        text.truncate(total);
+        if (reason.isEmpty() && total > maxFileSize)
+            reason = QStringLiteral("the resume record is larger than %1 bytes").arg(maxFileSize);
+    }
+    ::close(fd);
+    if (!reason.isEmpty())
+        return false;
+    if (!parse(text, record)) {
+        reason = QStringLiteral("the resume record does not parse");
+        return false;
+    }
+    return true;
+}
+
+bool ResumeRecord::write(const QString &path, QString &error) const
+{
+    // Written beside its place under a fresh name, then renamed over it: the rename replaces
+    // whatever is there, a link included, without following it, and a run killed mid-write
+    // leaves the old record or none, never half of one.
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    temporary.setAutoRemove(true);
+    const QByteArray text = toJson();
+    if (!temporary.open() || temporary.write(text) != text.size() || !temporary.flush()) {
+        error = QStringLiteral("Failed to write %1 (%2).").arg(path, temporary.errorString());
+        return false;
+    }
+    temporary.close();
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        error = QStringLiteral("Failed to write %1 (%2).").arg(path, qt_error_string(errno));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+void ResumeRecord::remove(const QString &path)
+{
+    // unlink never follows a link, and fails on a folder, which is left alone.
+    ::unlink(QFile::encodeName(path).constData());
+}
