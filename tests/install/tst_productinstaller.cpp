@@ -3,6 +3,8 @@
 // packages nobody can verify.
 #include "install/productinstaller.h"
 
+#include "net/filedownloader.h"
+
 #include "faketools/faketools.h"
 #include "platform/applescript.h"
 #include "platformdoubles.h"
@@ -13,6 +15,8 @@
 #include "testmain.h"
 #include "testutil.h"
 #include "zipfixture.h"
+
+#include <orlumo/buildconfig.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -297,11 +301,56 @@ private Q_SLOTS:
         QVERIFY(run.installer->startDownload(error));
         QVERIFY(progress.wait(10000));
         QVERIFY(QFileInfo::exists(folder + "/slow.zip"));
+        QVERIFY(QFileInfo::exists(folder + "/slow.zip.resume"));
         run.installer->cancel();
         QVERIFY(!QFileInfo::exists(folder + "/slow.zip"));
+        QVERIFY(!QFileInfo::exists(folder + "/slow.zip.resume"));
         QTest::qWait(100);
         QCOMPARE(run.errors->size(), 0);
         QCOMPARE(run.downloaded->size(), 0);
+    }
+
+    // A download that ends on a lost network leaves the partial file and its resume record for
+    // the next run, through the cancel and destruction that follow when the window closes; any
+    // other failure deletes both. The retries take their real pauses (about 30 s).
+    void partialDownloadIsKeptOnlyAfterALostNetwork_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("network lost past the retries") << "drops"
+                                                       << "No internet connection." << true;
+        QTest::newRow("package gone on the retry")
+            << "404"
+            << QString::fromUtf8(BuildConfig::websiteHostName) +
+                   " is not available, please try again later."
+            << false;
+    }
+
+    void partialDownloadIsKeptOnlyAfterALostNetwork()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(bool, kept);
+        server->setResource("/downloads/cut.zip",
+                            Resource::of(QByteArray(4 * 1024 * 1024, 'c'), "\"v1\""));
+        QList<Answer> answers{Answer::droppingAfter(100000)};
+        for (int i = 0; i < FileDownloader::maxRetries; ++i)
+            answers << (failure == "drops" ? Answer::droppingAfter(100000)
+                                           : Answer::withStatus(404));
+        server->queueAnswers("/downloads/cut.zip", answers);
+        Run run = makeRun(server->url("/downloads/cut.zip"));
+        QString error;
+        QVERIFY(run.installer->startDownload(error));
+        QVERIFY(QTest::qWaitFor([&] { return !run.errors->isEmpty(); }, 60000));
+        QCOMPARE(run.errors->first().at(1).toString(), message);
+        run.installer->cancel();
+        run.installer.reset();
+        QCOMPARE(QFileInfo::exists(folder + "/cut.zip"), kept);
+        QCOMPARE(QFileInfo::exists(folder + "/cut.zip.resume"), kept);
+        if (kept)
+            QCOMPARE(QFileInfo(folder + "/cut.zip").size(), 5 * 100000);
+        server->clearAnswers();
     }
 
     // After installerDownloaded: the archive and the extracted files go; a link that the
