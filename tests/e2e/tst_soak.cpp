@@ -2,7 +2,8 @@
 // any byte, stalls, partial answers from the wrong offset, bytes changed in transit, 5xx,
 // bodies longer than announced that never end, answers cut in the header, 416. Whatever it
 // picks, each run must end within a bound, either installed with the right files and no box,
-// or with an error box and nothing installed, and leave nothing in the download folder.
+// or with an error box and nothing installed, and leave nothing in the download folder but,
+// after a run that lost the network, the partial file and its resume record.
 //
 // CTest runs a short, fixed series. tests/soak/run-soak.sh runs a long one: ORLUMO_SOAK_RUNS
 // (runs), ORLUMO_SOAK_SEED (the random series) and ORLUMO_SOAK_STALLS=1 (allow stalls, which
@@ -176,7 +177,16 @@ private Q_SLOTS:
             } else {
                 violations << label + ": neither installed nor an error box: " + shown.join(" | ");
             }
-            const QStringList left = home.downloadedFiles();
+            QStringList left = home.downloadedFiles();
+            left.sort();
+            // A run that lost the network past its retries keeps the partial file and its
+            // resume record for the next run; nothing else may stay.
+            const QString name = QString::fromLatin1(path).section('/', -1);
+            const bool networkLost =
+                shown.size() == 1 && shown.first().endsWith("text:  \"No internet connection.\"");
+            const QStringList resumable{name, name + ".resume"};
+            if (networkLost && left == resumable)
+                left.clear();
             if (!left.isEmpty()) {
                 ++leftovers;
                 violations << label + ": left " + left.join(", ");
