@@ -56,6 +56,10 @@ private:
     // Starts a download that the server cuts off at `at` bytes and stops it there, as if the
     // launcher had been killed: the downloader goes without finishing or cancelling.
     [[nodiscard]] bool runUntilKilled(qint64 at, const QString &sha256 = QString());
+    // Runs the next download to its end: it must finish with expected, checked by its digest,
+    // and leave no record. The last progress it reported goes to progress.
+    void nextRunGives(const QByteArray &expected,
+                      QPair<qulonglong, qulonglong> *progress = nullptr);
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<QTemporaryDir> folder;
@@ -109,6 +113,21 @@ bool FileDownloaderAcrossRunsTest::runUntilKilled(qint64 at, const QString &sha2
     return reached && run.finished.isEmpty() && run.errors.isEmpty();
 }
 
+void FileDownloaderAcrossRunsTest::nextRunGives(const QByteArray &expected,
+                                                QPair<qulonglong, qulonglong> *progress)
+{
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(expected)));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(run.finished.count(), 1);
+    QCOMPARE(TestUtil::readFile(partial()), expected);
+    QVERIFY(!QFileInfo::exists(record()));
+    if (progress)
+        *progress = run.lastProgress();
+}
+
 void FileDownloaderAcrossRunsTest::killedDownloadIsContinuedByTheNextRun()
 {
     QVERIFY(runUntilKilled(cutAt));
@@ -121,14 +140,10 @@ void FileDownloaderAcrossRunsTest::killedDownloadIsContinuedByTheNextRun()
     QCOMPARE(QFileInfo(partial()).size(), qint64(cutAt));
 
     server->clearRequests();
-    DownloadRun run;
-    QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(body)));
-    QVERIFY(run.waitForEnd());
-    QCOMPARE(run.error(), QString());
-    QCOMPARE(run.finished.count(), 1);
-    QCOMPARE(TestUtil::readFile(partial()), body);
-    QVERIFY(!QFileInfo::exists(record()));
+    QPair<qulonglong, qulonglong> progress;
+    nextRunGives(body, &progress);
+    if (QTest::currentTestFailed())
+        return;
 
     const QList<TestHttpServer::Request> requests = server->requests();
     QCOMPARE(requests.size(), 1);
@@ -138,7 +153,7 @@ void FileDownloaderAcrossRunsTest::killedDownloadIsContinuedByTheNextRun()
                                        "earlier run")
                             .arg(url())),
              1);
-    QCOMPARE(run.lastProgress(), qMakePair(qulonglong(bodySize), qulonglong(bodySize)));
+    QCOMPARE(progress, qMakePair(qulonglong(bodySize), qulonglong(bodySize)));
 }
 
 void FileDownloaderAcrossRunsTest::startsFromZero_data()
@@ -196,13 +211,9 @@ void FileDownloaderAcrossRunsTest::startsFromZero()
                                  QFileDevice::FileModificationTime));
     }
 
-    DownloadRun run;
-    QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(body)));
-    QVERIFY(run.waitForEnd());
-    QCOMPARE(run.error(), QString());
-    QCOMPARE(TestUtil::readFile(partial()), body);
-    QVERIFY(!QFileInfo::exists(record()));
+    nextRunGives(body);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(TestUtil::readFile(elsewhere), prefix);
 
     const QList<TestHttpServer::Request> requests = server->requests();
@@ -237,12 +248,9 @@ void FileDownloaderAcrossRunsTest::changedResourceStartsOverWithItsNewValidator(
     QCOMPARE(left.length, qint64(changed.size()));
 
     server->clearRequests();
-    DownloadRun run;
-    QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(changed)));
-    QVERIFY(run.waitForEnd());
-    QCOMPARE(run.error(), QString());
-    QCOMPARE(TestUtil::readFile(partial()), changed);
+    nextRunGives(changed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(server->requests().size(), 1);
     QCOMPARE(server->requests().first().header("Range"), QByteArray("bytes=100000-"));
     QCOMPARE(server->requests().first().header("If-Range"), QByteArray("\"v2\""));
@@ -257,18 +265,14 @@ void FileDownloaderAcrossRunsTest::bytesOnDiskAreCoveredByTheDigest()
     QVERIFY(TestUtil::writeFile(partial(), damaged));
     QVERIFY(writeRecord(url(), "\"v1\"", bodySize));
 
-    DownloadRun run;
-    QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(body)));
-    QVERIFY(run.waitForEnd());
-    QCOMPARE(run.error(), QString());
-    QCOMPARE(TestUtil::readFile(partial()), body);
+    nextRunGives(body);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(log->messagesStartingWith("Checksum mismatch").size(), 1);
     const QList<TestHttpServer::Request> requests = server->requests();
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests.at(0).header("Range"), QByteArray("bytes=150000-"));
     QVERIFY(!requests.at(1).hasHeader("Range"));
-    QVERIFY(!QFileInfo::exists(record()));
 }
 
 void FileDownloaderAcrossRunsTest::cancelDeletesTheRecordSuspendKeepsIt_data()
