@@ -52,10 +52,15 @@ void FileDownloaderRetriesTest::fiveFailuresEndWithNoInternetConnection()
         const int delay = match.captured(2).toInt();
         QVERIFY2(delay >= base && delay < base + 1000, qPrintable(retries.at(i)));
         // The pause as the server saw it: the time-out, then the logged delay, give or take the
-        // event loop and the coarse timer (5 %).
+        // coarse timer (5 %) early, and up to 1.5 s late: what a loaded machine adds to the
+        // time-out, the timer and the server's own stamp (0.5 s was seen exceeded at a load of 12).
         const qint64 seen = requests.at(i + 1).receivedAt - requests.at(i).receivedAt -
                             DownloadRun::transferTimeoutMs;
-        QVERIFY2(seen >= delay * 0.94 && seen < delay + 500, qPrintable(QString::number(seen)));
+        QVERIFY2(seen >= delay * 0.94 && seen < delay + 1500,
+                 qPrintable(QStringLiteral("pause %1: %2 ms after the time-out for a %3 ms delay")
+                                .arg(i + 1)
+                                .arg(seen)
+                                .arg(delay)));
     }
     QCOMPARE(log.count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), 5);
 
