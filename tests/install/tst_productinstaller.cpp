@@ -312,44 +312,56 @@ private Q_SLOTS:
 
     // A download that ends on a lost network leaves the partial file and its resume record for
     // the next run, through the cancel and destruction that follow when the window closes; any
-    // other failure deletes both. The retries take their real pauses (about 30 s).
+    // other failure deletes both, and so does the hand-over from one source to the next. Each
+    // source cuts its first answer at 100,000 bytes, then fails each retry as its row says.
     void partialDownloadIsKeptOnlyAfterALostNetwork_data()
     {
-        QTest::addColumn<QString>("failure");
+        const QString gone = QString::fromUtf8(BuildConfig::websiteHostName) +
+                             " is not available, please try again later.";
+        QTest::addColumn<QStringList>("failures"); // one a source: "drops" or "404"
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("network lost past the retries") << "drops"
-                                                       << "No internet connection." << true;
-        QTest::newRow("package gone on the retry")
-            << "404"
-            << QString::fromUtf8(BuildConfig::websiteHostName) +
-                   " is not available, please try again later."
-            << false;
+        QTest::newRow("network lost past the retries")
+            << QStringList{"drops"} << "No internet connection." << true;
+        QTest::newRow("package gone on the retry") << QStringList{"404"} << gone << false;
+        QTest::newRow("network lost at both sources")
+            << QStringList{"drops", "drops"} << "No internet connection." << true;
+        QTest::newRow("network lost, then the second source gone")
+            << QStringList{"drops", "404"} << gone << false;
     }
 
     void partialDownloadIsKeptOnlyAfterALostNetwork()
     {
-        QFETCH(QString, failure);
+        QFETCH(QStringList, failures);
         QFETCH(QString, message);
         QFETCH(bool, kept);
-        server->setResource("/downloads/cut.zip",
-                            Resource::of(QByteArray(4 * 1024 * 1024, 'c'), "\"v1\""));
-        QList<Answer> answers{Answer::droppingAfter(100000)};
-        for (int i = 0; i < FileDownloader::maxRetries; ++i)
-            answers << (failure == "drops" ? Answer::droppingAfter(100000)
-                                           : Answer::withStatus(404));
-        server->queueAnswers("/downloads/cut.zip", answers);
-        Run run = makeRun(server->url("/downloads/cut.zip"));
+        QList<DownloadSource> sources;
+        for (const QString &failure : std::as_const(failures)) {
+            const QByteArray at = "/downloads/" + QByteArray::number(sources.size()) + "/cut.zip";
+            server->setResource(at, Resource::of(QByteArray(4 * 1024 * 1024, 'c'), "\"v1\""));
+            QList<Answer> answers{Answer::droppingAfter(100000)};
+            for (int i = 0; i < FileDownloader::maxRetries; ++i)
+                answers << (failure == "drops" ? Answer::droppingAfter(100000)
+                                               : Answer::withStatus(404));
+            server->queueAnswers(at, answers);
+            sources.append({server->url(QString::fromLatin1(at)), QString()});
+        }
+        auto installer = std::make_unique<ProductInstaller>(sources, folder);
+        installer->setRetryPauseScale(0.001);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
         QString error;
-        QVERIFY(run.installer->startDownload(error));
-        QVERIFY(QTest::qWaitFor([&] { return !run.errors->isEmpty(); }, 60000));
-        QCOMPARE(run.errors->first().at(1).toString(), message);
-        run.installer->cancel();
-        run.installer.reset();
-        QCOMPARE(QFileInfo::exists(folder + "/cut.zip"), kept);
-        QCOMPARE(QFileInfo::exists(folder + "/cut.zip.resume"), kept);
-        if (kept)
-            QCOMPARE(QFileInfo(folder + "/cut.zip").size(), 5 * 100000);
+        QVERIFY(installer->startDownload(error));
+        QVERIFY(errors.wait(30000));
+        QCOMPARE(errors.first().at(1).toString(), message);
+        installer->cancel();
+        installer.reset();
+        const QString partial = folder + "/cut.zip";
+        QCOMPARE(QFileInfo::exists(partial), kept);
+        QCOMPARE(QFileInfo::exists(partial + ".resume"), kept);
+        if (kept) {
+            QCOMPARE(QFileInfo(partial).size(), 5 * 100000);
+            QVERIFY(TestUtil::readFile(partial + ".resume").contains(sources.last().url.toUtf8()));
+        }
         server->clearAnswers();
     }
 
