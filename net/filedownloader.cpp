@@ -207,6 +207,11 @@ void FileDownloader::continueEarlierRun(const QString &requestUrl)
         reason = QStringLiteral("the partial file is a link");
     else if (!S_ISREG(info.st_mode))
         reason = QStringLiteral("the partial file is not a regular file");
+    // Bytes an earlier run left are only as good as the digest that will cover them: without
+    // one, any program of the user could have put them there, and TLS vouches only for what
+    // this run fetches.
+    else if (!RedirectPolicy::isSha256Hex(expectedSha256))
+        reason = QStringLiteral("there is no SHA-256 to check the bytes on disk against");
     else if (!haveRecord)
         ; // the record's own reason
     else if (record.url != requestUrl)

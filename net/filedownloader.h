@@ -53,10 +53,10 @@ public:
     ~FileDownloader() override;
 
     // Starts a download into targetFolder + "/" + the file name of the URL. A file of that name
-    // is continued from its end (Range with If-Range) when its resume record names this URL and
-    // a validator, it is a regular file written within maxResumeAgeSeconds and no longer than
-    // the record's length; otherwise it is truncated, the record deleted, and one line "Not
-    // resuming" with the reason logged. Every whole-body answer with an entity tag or a
+    // is continued from its end (Range with If-Range) when sha256 is given, its resume record
+    // names this URL and a validator, it is a regular file written within maxResumeAgeSeconds and
+    // no longer than the record's length; otherwise it is truncated, the record deleted, and one
+    // line "Not resuming" with the reason logged. Every whole-body answer with an entity tag or a
     // modification date writes the record; finishing deletes it. sha256 (hexadecimal, any case;
     // empty: no check) is what the finished file must hash to. False, with error set and no signal,
     // when nothing was sent: the URL must be HTTPS, or plain HTTP with a 64-digit sha256. Redirects

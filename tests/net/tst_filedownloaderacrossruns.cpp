@@ -56,10 +56,11 @@ private:
     // Starts a download that the server cuts off at `at` bytes and stops it there, as if the
     // launcher had been killed: the downloader goes without finishing or cancelling.
     [[nodiscard]] bool runUntilKilled(qint64 at, const QString &sha256 = QString());
-    // Runs the next download to its end: it must finish with expected, checked by its digest,
-    // and leave no record. The last progress it reported goes to progress.
-    void nextRunGives(const QByteArray &expected,
-                      QPair<qulonglong, qulonglong> *progress = nullptr);
+    // Runs the next download to its end: it must finish with expected, checked by its digest
+    // unless checked is false, and leave no record. The last progress it reported goes to
+    // progress.
+    void nextRunGives(const QByteArray &expected, QPair<qulonglong, qulonglong> *progress = nullptr,
+                      bool checked = true);
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<QTemporaryDir> folder;
@@ -114,11 +115,13 @@ bool FileDownloaderAcrossRunsTest::runUntilKilled(qint64 at, const QString &sha2
 }
 
 void FileDownloaderAcrossRunsTest::nextRunGives(const QByteArray &expected,
-                                                QPair<qulonglong, qulonglong> *progress)
+                                                QPair<qulonglong, qulonglong> *progress,
+                                                bool checked)
 {
     DownloadRun run;
     QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error, hexDigest(expected)));
+    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error,
+                                           checked ? hexDigest(expected) : QString()));
     QVERIFY(run.waitForEnd());
     QCOMPARE(run.error(), QString());
     QCOMPARE(run.finished.count(), 1);
@@ -177,6 +180,9 @@ void FileDownloaderAcrossRunsTest::startsFromZero_data()
     QTest::newRow("partial longer than the resource")
         << "longer"
         << "the partial file is longer than the resource";
+    QTest::newRow("next run without a SHA-256") << "no digest"
+                                                << "there is no SHA-256 to check the bytes on "
+                                                   "disk against";
 }
 
 // Each time the bytes on disk are a true start of the resource, so only the refusal itself
@@ -211,7 +217,7 @@ void FileDownloaderAcrossRunsTest::startsFromZero()
                                  QFileDevice::FileModificationTime));
     }
 
-    nextRunGives(body);
+    nextRunGives(body, nullptr, setup != "no digest");
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(TestUtil::readFile(elsewhere), prefix);
@@ -234,7 +240,7 @@ void FileDownloaderAcrossRunsTest::changedResourceStartsOverWithItsNewValidator(
     QVERIFY(writeRecord(url(), "\"v1\"", bodySize));
     server->setResource(resourcePath, Resource::of(changed, "\"v2\""));
 
-    QVERIFY(runUntilKilled(100000));
+    QVERIFY(runUntilKilled(100000, hexDigest(changed)));
     QCOMPARE(
         log->count(
             QStringLiteral("Resume got 200 (full body), restarting from 0 for \"%1\"").arg(url())),
