@@ -235,11 +235,12 @@ void FileDownloader::continueEarlierRun(const QString &requestUrl)
 }
 
 // A whole body is on its way: a later run may continue it only with the validator of this
-// answer, which the record keeps. Without one there is nothing to continue safely.
+// answer, which the record keeps. Without one, or without a digest to check what a later run
+// would take from disk, there is nothing to continue safely.
 void FileDownloader::recordWholeBody()
 {
     const QString recordPath = ResumeRecord::pathFor(targetPath);
-    if (validator.isEmpty()) {
+    if (validator.isEmpty() || !RedirectPolicy::isSha256Hex(expectedSha256)) {
         ResumeRecord::remove(recordPath);
         return;
     }

@@ -57,10 +57,11 @@ public:
     // names this URL and a validator, it is a regular file written within maxResumeAgeSeconds and
     // no longer than the record's length; otherwise it is truncated, the record deleted, and one
     // line "Not resuming" with the reason logged. Every whole-body answer with an entity tag or a
-    // modification date writes the record; finishing deletes it. sha256 (hexadecimal, any case;
-    // empty: no check) is what the finished file must hash to. False, with error set and no signal,
-    // when nothing was sent: the URL must be HTTPS, or plain HTTP with a 64-digit sha256. Redirects
-    // are followed only as RedirectPolicy allows; a refused one fails the download at once.
+    // modification date writes the record when sha256 is given; finishing deletes it. sha256
+    // (hexadecimal, any case; empty: no check) is what the finished file must hash to. False, with
+    // error set and no signal, when nothing was sent: the URL must be HTTPS, or plain HTTP with a
+    // 64-digit sha256. Redirects are followed only as RedirectPolicy allows; a refused one fails
+    // the download at once.
     [[nodiscard]] bool downloadToFile(const QString &url, const QString &targetFolder,
                                       QString &error, const QString &sha256 = QString());
     // Starts a download into target, which must outlive the download. HTTPS or HTTP only.

@@ -295,7 +295,8 @@ private Q_SLOTS:
         QByteArray body(4 * 1024 * 1024, 'z');
         server->setResource("/downloads/slow.zip", Resource::of(body, "\"v1\""));
         server->queueAnswer("/downloads/slow.zip", Answer::stallingAfter(100000));
-        Run run = makeRun(server->url("/downloads/slow.zip"));
+        Run run = makeRun(server->url("/downloads/slow.zip"),
+                          QString::fromLatin1(Sha256::hexHash(body)));
         QSignalSpy progress(run.installer.get(), &ProductInstaller::progress);
         QString error;
         QVERIFY(run.installer->startDownload(error));
@@ -338,13 +339,16 @@ private Q_SLOTS:
         QList<DownloadSource> sources;
         for (const QString &failure : std::as_const(failures)) {
             const QByteArray at = "/downloads/" + QByteArray::number(sources.size()) + "/cut.zip";
-            server->setResource(at, Resource::of(QByteArray(4 * 1024 * 1024, 'c'), "\"v1\""));
+            const QByteArray body(4 * 1024 * 1024, 'c');
+            server->setResource(at, Resource::of(body, "\"v1\""));
             QList<Answer> answers{Answer::droppingAfter(100000)};
             for (int i = 0; i < FileDownloader::maxRetries; ++i)
                 answers << (failure == "drops" ? Answer::droppingAfter(100000)
                                                : Answer::withStatus(404));
             server->queueAnswers(at, answers);
-            sources.append({server->url(QString::fromLatin1(at)), QString()});
+            // A digest, without which no later run could continue the file.
+            sources.append(
+                {server->url(QString::fromLatin1(at)), QString::fromLatin1(Sha256::hexHash(body))});
         }
         auto installer = std::make_unique<ProductInstaller>(sources, folder);
         installer->setRetryPauseScale(0.001);

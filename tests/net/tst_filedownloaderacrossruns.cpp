@@ -133,7 +133,7 @@ void FileDownloaderAcrossRunsTest::nextRunGives(const QByteArray &expected,
 
 void FileDownloaderAcrossRunsTest::killedDownloadIsContinuedByTheNextRun()
 {
-    QVERIFY(runUntilKilled(cutAt));
+    QVERIFY(runUntilKilled(cutAt, hexDigest(body)));
     ResumeRecord left;
     QString reason;
     QVERIFY2(ResumeRecord::read(record(), left, reason), qPrintable(reason));
@@ -285,16 +285,19 @@ void FileDownloaderAcrossRunsTest::cancelDeletesTheRecordSuspendKeepsIt_data()
 {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<bool>("validator");
+    QTest::addColumn<bool>("digest");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("cancel") << "cancel" << true << false;
-    QTest::newRow("suspend") << "suspend" << true << true;
-    QTest::newRow("suspend, no validator from the server") << "suspend" << false << false;
+    QTest::newRow("cancel") << "cancel" << true << true << false;
+    QTest::newRow("suspend") << "suspend" << true << true << true;
+    QTest::newRow("suspend, no validator from the server") << "suspend" << false << true << false;
+    QTest::newRow("suspend, no SHA-256") << "suspend" << true << false << false;
 }
 
 void FileDownloaderAcrossRunsTest::cancelDeletesTheRecordSuspendKeepsIt()
 {
     QFETCH(QString, stop);
     QFETCH(bool, validator);
+    QFETCH(bool, digest);
     QFETCH(bool, kept);
     if (!validator)
         server->setResource(resourcePath, Resource::of(body));
@@ -302,9 +305,10 @@ void FileDownloaderAcrossRunsTest::cancelDeletesTheRecordSuspendKeepsIt()
     DownloadRun run;
     run.downloader->setTransferTimeout(30000);
     QString error;
-    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error));
+    QVERIFY(run.downloader->downloadToFile(url(), folder->path(), error,
+                                           digest ? hexDigest(body) : QString()));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial()).size() >= cutAt; }, 10000));
-    QCOMPARE(QFileInfo::exists(record()), validator);
+    QCOMPARE(QFileInfo::exists(record()), validator && digest);
     if (stop == "cancel")
         run.downloader->cancel();
     else
