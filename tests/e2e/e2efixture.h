@@ -187,14 +187,23 @@ public:
     {
         return QTest::qWaitFor([this] { return depotAppPid() > 0; }, timeoutMs);
     }
-    // Ends a simulated Depot app that is still running, and waits for it to go.
+    // Ends a simulated Depot app that is still running, and waits for it to go. A launcher
+    // that has just opened it may exit before the app has written its pid, so after an "open"
+    // the pid is waited for; an app that outlives SIGTERM gets SIGKILL. (Apps that escaped
+    // here were found still running long after their test.)
     void stopDepotApp() const
     {
+        if (depotAppPid() <= 0 && !calls("open").isEmpty())
+            (void)waitForDepotApp(5000);
         const qint64 pid = depotAppPid();
         if (pid <= 0)
             return;
+        const auto gone = [pid] { return ::kill(pid_t(pid), 0) != 0; };
         ::kill(pid_t(pid), SIGTERM);
-        (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
+        if (!QTest::qWaitFor(gone, 5000)) {
+            ::kill(pid_t(pid), SIGKILL);
+            (void)QTest::qWaitFor(gone, 5000);
+        }
     }
 };
 
