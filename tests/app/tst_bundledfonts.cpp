@@ -46,11 +46,12 @@ private Q_SLOTS:
                  qPrintable(styles.join(", ")));
 
         // The window asks for the catalogue at once; the error box of a site that is not there
-        // must not hold the test.
+        // must not hold the test. Answering it ends the run and closes the window, sometimes
+        // before the window would count as exposed, so the check goes by the polish that show()
+        // does (style sheets and their fonts applied), not by exposure.
         MessageBoxAnswerer answerer;
         InstallerWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *widget = window.findChild<QWidget *>(objectName);
         QVERIFY(widget);
         const QFontInfo drawn(widget->font());
