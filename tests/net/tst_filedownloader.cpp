@@ -565,7 +565,10 @@ void FileDownloaderTest::writeFailureEndsTheDownload()
     sigaction(SIGXFSZ, &saved, nullptr);
     QVERIFY(ended);
     const QString path = folder->path() + "/full";
+    // Qt reports the limit as "File too large", or as "Unknown error" when it falls inside one
+    // write (a short count without an errno): seen under the sanitizer build's load.
     QStringList expected = {QStringLiteral("I/O failure, %1 (File too large)").arg(path),
+                            QStringLiteral("I/O failure, %1 (Unknown error)").arg(path),
                             QStringLiteral("File too large")};
     QVERIFY2(expected.contains(run.error()), qPrintable(run.error()));
     QVERIFY(!run.retryFlag());
