@@ -15,21 +15,18 @@ set(ORLUMO_SUPPORT_EMAIL "support@orlumo.invalid" CACHE STRING "Support e-mail a
 set(ORLUMO_CRASH_REPORT_DSN "" CACHE STRING "Crash-reporting project address (empty: off)")
 set(ORLUMO_CATALOG_PUBLIC_KEY_FILE "${ORLUMO_DEMO_DIR}/catalog_public.pem" CACHE FILEPATH
     "PEM file of the 2048-bit RSA public key that signs the local catalogue copy")
-# On macOS the launcher runs the system's own tools; elsewhere the simulated ones of tools/.
+# On macOS the launcher runs the system's own tools and reads the system's own files (the
+# installed apps); elsewhere the simulated Mac of tools/: its tools in the build folder, its
+# files in each user's home ("~/" is the home at run time).
 if(APPLE)
   set(orlumo_default_tool_root "")
+  set(orlumo_default_file_root "")
 else()
   set(orlumo_default_tool_root "${CMAKE_BINARY_DIR}/tools/macos-root")
+  set(orlumo_default_file_root "~/.orlumo-demo-machine/root")
 endif()
 set(ORLUMO_TOOL_ROOT "${orlumo_default_tool_root}" CACHE PATH
     "Prefix of every system tool path (empty on macOS)")
-# Where the Mac's own files (the installed apps) are: the system's on macOS; elsewhere the
-# simulated Mac of tools/, which lives in each user's home ("~/" is the home at run time).
-if(APPLE)
-  set(orlumo_default_file_root "")
-else()
-  set(orlumo_default_file_root "~/.orlumo-demo-machine/root")
-endif()
 set(ORLUMO_FILE_ROOT "${orlumo_default_file_root}" CACHE STRING
     "Prefix of the Mac's file paths, a leading ~/ for the user's home (empty on macOS)")
 set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING

@@ -3,6 +3,7 @@
 #include "support/processrunner.h"
 
 #include "faketools/faketools.h"
+#include "logtail.h"
 #include "support/installlog.h"
 #include "testmain.h"
 #include "testutil.h"
@@ -18,17 +19,6 @@ ToolResult runShell(const std::string &script, double timeoutSeconds = 0)
 {
     return runToolWithTimeout("/bin/sh", {"-c", script}, timeoutSeconds);
 }
-
-// The install log lines written since the object was made.
-class LogTail
-{
-public:
-    LogTail() : m_start(TestUtil::logMessages().size()) {}
-    QStringList lines() const { return TestUtil::logMessages().mid(m_start); }
-
-private:
-    qsizetype m_start;
-};
 
 } // namespace
 
