@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -79,7 +80,33 @@ void InstallerWindow::startCatalogueWorker()
     connect(workerThread, &QThread::finished, manager, &QObject::deleteLater);
     manager->moveToThread(workerThread);
     workerThread->start(QThread::InheritPriority);
+    catalogueRequestFallback.setSingleShot(true);
+    connect(&catalogueRequestFallback, &QTimer::timeout, this, &InstallerWindow::requestCatalogue);
+    catalogueRequestFallback.start(std::chrono::milliseconds(100));
+}
+
+void InstallerWindow::setCatalogueRequestFallback(std::chrono::milliseconds wait)
+{
+    if (!catalogueRequested)
+        catalogueRequestFallback.start(wait);
+}
+
+void InstallerWindow::requestCatalogue()
+{
+    // After CANCEL there is nothing to ask for.
+    if (catalogueRequested || closed)
+        return;
+    catalogueRequested = true;
+    catalogueRequestFallback.stop();
     Q_EMIT requestProductsUpdate();
+}
+
+bool InstallerWindow::event(QEvent *event)
+{
+    // Queued, so that the request goes once this paint has been drawn and put on screen.
+    if (event->type() == QEvent::Paint && !catalogueRequested)
+        QMetaObject::invokeMethod(this, &InstallerWindow::requestCatalogue, Qt::QueuedConnection);
+    return QMainWindow::event(event);
 }
 
 void InstallerWindow::on_buttonCancel_clicked()

@@ -6,6 +6,9 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 struct Product;
 class InstallerWindowForm;
@@ -34,12 +37,18 @@ public:
     // open, CANCEL), so that a deployment script can tell a failed install from a good one.
     int exitStatus() const { return endedOnError ? 1 : 0; }
 
+    // How long a window that has not been painted waits before it asks for the catalogue all
+    // the same (see requestCatalogue); 100 ms unless set. Setting it restarts the wait.
+    void setCatalogueRequestFallback(std::chrono::milliseconds wait);
+
 Q_SIGNALS:
     void requestProductsUpdate();
 
 protected:
     // Closing the window, by CANCEL or by its close button, cancels the installation for good.
     void closeEvent(QCloseEvent *event) override;
+    // The first paint of the window sends the catalogue request (see requestCatalogue).
+    bool event(QEvent *event) override;
 
 private Q_SLOTS:
     void on_buttonCancel_clicked();
@@ -52,6 +61,11 @@ private Q_SLOTS:
 
 private:
     void startCatalogueWorker();
+    // Asks the manager for the catalogue, once. The request waits for the window's first
+    // paint, so that the network and TLS set-up of the worker thread does not compete with the
+    // window for the processor while the user waits to see it; a window that is not painted
+    // (never shown, or one the system does not draw) asks after the fallback wait.
+    void requestCatalogue();
     // Asks before a reinstall of the same version or an install over a newer one; true when
     // the install goes ahead.
     bool confirmInstallOver(const Product &product);
@@ -63,6 +77,8 @@ private:
     bool closed = false;
 
     bool silent = false;
+    bool catalogueRequested = false;
+    QTimer catalogueRequestFallback;
     ProductInstaller *installer = nullptr;
     QThread *workerThread = nullptr;
     QStringList pendingPackageIds;

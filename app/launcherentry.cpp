@@ -6,6 +6,8 @@
 #include "net/proxysettings.h"
 #include "support/installlog.h"
 
+#include <orlumo/buildconfig.h>
+
 #include <QApplication>
 #include <QDebug>
 
@@ -34,9 +36,13 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     QCoreApplication::setOrganizationDomain("com.orlumo");
     // Qt's default in this build, made a promise: requests take the system's proxy.
     ProxySettings::useSystemSettings();
-    // The trust list (every system root parsed, in builds with an extra CA) is what the first
-    // catalogue request waits for; it is built beside the window rather than after it.
-    auto tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
+    // In builds with an extra CA the trust list parses every system root, which takes longer
+    // than the window: it is built beside the window, so that the first catalogue request
+    // (sent after the first paint) finds it ready. Without one, the worker's own on-demand
+    // set-up is short and is better kept away from the window's path.
+    std::unique_ptr<StartupWarmUp> tlsTrust;
+    if (*BuildConfig::extraCaFile != '\0')
+        tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
     // The font configuration takes longest of all that the first paint needs; the image
     // plugins wait for the crash client's library search, which they would hold up.
     auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::Fonts);

@@ -4,15 +4,40 @@
 #include "support/installlog.h"
 
 #include "messageboxanswerer.h"
+#include "servers/testhttpserver.h"
 #include "testmain.h"
 #include "testutil.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <chrono>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 class InstallerWindowTest : public QObject
 {
@@ -30,6 +55,8 @@ private Q_SLOTS:
     void silentOption_data();
     void silentOption();
     void destructionStopsTheWorker();
+    void catalogueIsRequestedOnceAfterTheFirstPaint_data();
+    void catalogueIsRequestedOnceAfterTheFirstPaint();
 };
 
 void InstallerWindowTest::initTestCase()
@@ -200,6 +227,63 @@ void InstallerWindowTest::destructionStopsTheWorker()
     QCOMPARE(productsManager, nullptr);
     // The manager goes with its thread's finished signal, by deferred deletion.
     QTRY_VERIFY(manager.isNull());
+}
+
+void InstallerWindowTest::catalogueIsRequestedOnceAfterTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown window") << true;
+    QTest::newRow("window never shown") << false;
+}
+
+// The request waits for the window's first paint, so that its set-up on the worker thread does
+// not delay the window; a window that is not painted asks after the fallback wait. Either way
+// it asks once.
+void InstallerWindowTest::catalogueIsRequestedOnceAfterTheFirstPaint()
+{
+    QFETCH(bool, shown);
+    const QByteArray cataloguePath = "/api/1/downloads";
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    QString error;
+    QVERIFY2(server.start(error), qPrintable(error));
+    // Held open, so that no answer (and no error box) comes back.
+    server.queueAnswer(cataloguePath, TestHttpServer::Answer::stallingAfter(0));
+    SystemEnvironment environment;
+    environment.websiteHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+
+    QElapsedTimer clock;
+    clock.start();
+    InstallerWindow window(environment);
+    // A shown window must not be able to ask by the fallback before its paint.
+    if (shown)
+        window.setCatalogueRequestFallback(std::chrono::minutes(1));
+    const PaintCounter *paints = new PaintCounter(&window);
+    int paintsAtRequest = -1;
+    qint64 elapsedAtRequest = -1;
+    connect(&window, &InstallerWindow::requestProductsUpdate, this, [&] {
+        paintsAtRequest = paints->count;
+        elapsedAtRequest = clock.elapsed();
+    });
+    QSignalSpy requests(&window, &InstallerWindow::requestProductsUpdate);
+
+    QTest::qWait(30);
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(server.requestCount(cataloguePath), 0);
+    if (shown)
+        window.show();
+    QTRY_COMPARE(requests.count(), 1);
+    if (shown) {
+        QVERIFY(paintsAtRequest >= 1);
+    } else {
+        QCOMPARE(paintsAtRequest, 0);
+        QVERIFY2(elapsedAtRequest >= 90, qPrintable(QString::number(elapsedAtRequest)));
+    }
+    QTRY_COMPARE(server.requestCount(cataloguePath), 1);
+    // Later paints and the fallback's time ask no more.
+    window.update();
+    QTest::qWait(200);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(server.requestCount(cataloguePath), 1);
 }
 
 ORLUMO_TEST_CLASS(InstallerWindowTest)
