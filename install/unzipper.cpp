@@ -292,9 +292,9 @@ QString openForWriting(const QByteArray &native, int flags, QFile &file)
     return QString();
 }
 
-// Copies size bytes of the entry open on zip to file in chunks, hashing what is written;
-// stopped is asked before every chunk. Empty, or the failure's message.
-QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sha256 &digest,
+// Copies size bytes of the entry open on zip to file in chunks, hashing what is written when
+// digest is given; stopped is asked before every chunk. Empty, or the failure's message.
+QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sha256 *digest,
                  const std::function<bool()> &stopped)
 {
     ZPOS64_T remaining = size;
@@ -312,7 +312,8 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
         remaining -= ZPOS64_T(n);
         if (file.write(buffer.constData(), n) != n)
             return QStringLiteral("I/O error (%1)").arg(file.errorString());
-        digest.addData(buffer.constData(), n);
+        if (digest)
+            digest->addData(buffer.constData(), n);
     }
     return QString();
 }
@@ -335,14 +336,23 @@ QString openEntry(unzFile zip)
     return QString();
 }
 
+// Whether the digest of the file at path is taken: always without a filter.
+bool wantsDigest(const std::function<bool(const QString &)> &wanted, const QString &path)
+{
+    return !wanted || wanted(path);
+}
+
 // Writes the entry open on zip to file (open at native) and gives it the entry's mode;
 // closing the entry checks its CRC. Closes both. Empty, or the failure's message, in which
-// case the file is gone again.
+// case the file is gone again. digest is the SHA-256 of what was written when hashed is set,
+// else empty.
 QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArray &native,
-                   QByteArray &buffer, const std::function<bool()> &stopped, QByteArray &digest)
+                   QByteArray &buffer, const std::function<bool()> &stopped, bool hashed,
+                   QByteArray &digest)
 {
     Sha256 hash;
-    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file, hash, stopped);
+    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file,
+                               hashed ? &hash : nullptr, stopped);
     if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
         failure = QStringLiteral("Error code 6.");
     if (hasUnixMode(entry.info.external_fa))
@@ -352,7 +362,7 @@ QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArra
         unlink(native.constData());
         return failure;
     }
-    digest = hash.hexResult();
+    digest = hashed ? hash.hexResult() : QByteArray();
     return QString();
 }
 
@@ -373,9 +383,10 @@ public:
     };
 
     StagedFiles(const QString &archivePath, const QString &targetFolder,
-                std::vector<unz64_file_pos> positions, const std::function<bool()> &cancelled)
+                std::vector<unz64_file_pos> positions, const std::function<bool()> &cancelled,
+                const std::function<bool(const QString &)> &digestWanted)
         : jobs(std::move(positions)), targetFolder(targetFolder), cancelled(cancelled),
-          results(jobs.size())
+          digestWanted(digestWanted), results(jobs.size())
     {
         QByteArray pattern = nativePath(targetFolder + QStringLiteral("/.unzip-XXXXXX"));
         if (mkdtemp(pattern.data()))
@@ -452,7 +463,8 @@ private:
                 rc == UNZ_OK ? openEntry(zip) : QStringLiteral("Error code 3 (%1).").arg(rc);
             result.openError = !result.error.isEmpty();
             if (!result.openError)
-                result.error = stage(zip, entry, stagedPath(index), buffer, stopped, result.digest);
+                result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
+                                     wantsDigest(digestWanted, entry.path), result.digest);
             result.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -464,7 +476,7 @@ private:
     }
 
     static QString stage(unzFile zip, const Entry &entry, const QByteArray &native,
-                         QByteArray &buffer, const std::function<bool()> &stopped,
+                         QByteArray &buffer, const std::function<bool()> &stopped, bool hashed,
                          QByteArray &digest)
     {
         QFile file;
@@ -473,13 +485,14 @@ private:
             unzCloseCurrentFile(zip);
             return QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
         }
-        return writeEntry(zip, entry, file, native, buffer, stopped, digest);
+        return writeEntry(zip, entry, file, native, buffer, stopped, hashed, digest);
     }
 
     // Where each file sits in the directory; a file is known by its place in this list.
     const std::vector<unz64_file_pos> jobs;
     const QString targetFolder;
     const std::function<bool()> &cancelled;
+    const std::function<bool(const QString &)> &digestWanted;
     QByteArray archivePath;
     QByteArray stagingFolder;
     std::atomic<std::size_t> nextJob{0};
@@ -501,9 +514,11 @@ class Extraction
 public:
     Extraction(unzFile zip, const QString &archivePath, const QString &targetFolder,
                QStringList &files, QHash<QString, QByteArray> &digests,
-               const std::function<bool()> &cancelled)
+               const std::function<bool()> &cancelled,
+               const std::function<bool(const QString &)> &digestWanted)
         : zip(zip), archivePath(archivePath), targetFolder(targetFolder), files(files),
-          digests(digests), cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
+          digests(digests), cancelled(cancelled), digestWanted(digestWanted),
+          buffer(Unzipper::chunkSize, Qt::Uninitialized)
     {
     }
 
@@ -512,7 +527,7 @@ public:
         std::optional<StagedFiles> staged;
         if (workers > 1) {
             staged.emplace(archivePath, targetFolder, stagedFilePositions(zip, targetFolder),
-                           cancelled);
+                           cancelled, digestWanted);
             if (!staged->start(workers))
                 staged.reset();
         }
@@ -621,11 +636,14 @@ private:
         }
         QByteArray digest;
         const auto stopped = [this] { return cancelled && cancelled(); };
-        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped, digest);
+        const bool hashed = wantsDigest(digestWanted, entry.path);
+        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped, hashed,
+                           digest);
         if (!error.isEmpty())
             return false;
         files << entry.path;
-        digests.insert(entry.path, digest);
+        if (hashed)
+            digests.insert(entry.path, digest);
         return true;
     }
 
@@ -656,7 +674,8 @@ private:
             return false;
         }
         files << entry.path;
-        digests.insert(entry.path, result.digest);
+        if (!result.digest.isEmpty())
+            digests.insert(entry.path, result.digest);
         return true;
     }
 
@@ -685,6 +704,7 @@ private:
     QStringList &files;
     QHash<QString, QByteArray> &digests;
     const std::function<bool()> &cancelled;
+    const std::function<bool(const QString &)> &digestWanted;
     QByteArray buffer;
     std::vector<PendingLink> links;
     std::vector<PendingFolderMode> folderModes;
@@ -704,6 +724,11 @@ Unzipper::~Unzipper()
 void Unzipper::setCancelCheck(std::function<bool()> cancelled)
 {
     cancelCheck = std::move(cancelled);
+}
+
+void Unzipper::setDigestFilter(std::function<bool(const QString &path)> wanted)
+{
+    digestWanted = std::move(wanted);
 }
 
 bool Unzipper::open(const QString &path, QString &error)
@@ -778,6 +803,6 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
         return false;
     }
     Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
-                          cancelCheck);
+                          cancelCheck, digestWanted);
     return extraction.run(workerCount(limits.workers, sizes), error);
 }

@@ -10,16 +10,6 @@
 
 namespace {
 
-bool isInstallerItem(const QString &path)
-{
-    QString own = path;
-    if (own.endsWith(QLatin1Char('/')))
-        own.chop(1);
-    const QString extension = QLatin1Char('.') + QFileInfo(own).suffix();
-    return extension == QLatin1String(".pkg") || extension == QLatin1String(".app") ||
-           extension == QLatin1String(".aex") || extension == QLatin1String(".plugin");
-}
-
 QString withoutTrailingSlash(QString path)
 {
     if (path.endsWith(QLatin1Char('/')))
@@ -28,6 +18,13 @@ QString withoutTrailingSlash(QString path)
 }
 
 } // namespace
+
+bool ZipDMGUnpacker::isInstallerItem(const QString &path)
+{
+    const QString extension = QLatin1Char('.') + QFileInfo(withoutTrailingSlash(path)).suffix();
+    return extension == QLatin1String(".pkg") || extension == QLatin1String(".app") ||
+           extension == QLatin1String(".aex") || extension == QLatin1String(".plugin");
+}
 
 ZipDMGUnpacker::ZipDMGUnpacker(QObject *parent) : QObject(parent) {}
 
@@ -106,6 +103,8 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     qDebug() << "Unzipping" << archive;
     Unzipper unzipper(limits);
     unzipper.setCancelCheck([this] { return cancelRequested.load(); });
+    // Only the installer item's digest is handed on.
+    unzipper.setDigestFilter(&ZipDMGUnpacker::isInstallerItem);
     QString readerError;
     if (!unzipper.open(archive, readerError)) {
         error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);

@@ -24,6 +24,11 @@ public:
     // Detaches a disk image that is still attached.
     ~ZipDMGUnpacker() override;
 
+    // Whether path, as an extraction reports it (a folder with a trailing "/"), names an
+    // installer: a .pkg, .app, .aex or .plugin. The first one an extraction wrote is the one
+    // used, and only such files are hashed while they are extracted.
+    static bool isInstallerItem(const QString &path);
+
     // Thread-safe. While set, a running extraction stops within one chunk and a new one fails
     // at once, both with everything they wrote removed. A disk image mount is not stopped.
     void setCancelled(bool cancelled);

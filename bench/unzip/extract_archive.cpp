@@ -1,6 +1,7 @@
 // Extracts a zip archive below a folder the way the unpacker does: bench_unzip ARCHIVE FOLDER
 // [WORKERS] (without WORKERS, as many as the unpacker would choose).
 #include "install/unzipper.h"
+#include "install/zipdmgunpacker.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     if (arguments.size() == 4)
         limits.workers = arguments[3].toInt();
     Unzipper unzipper(limits);
+    // As the unpacker: only an installer item is hashed.
+    unzipper.setDigestFilter(&ZipDMGUnpacker::isInstallerItem);
     QString error;
     QStringList files;
     if (!unzipper.open(arguments[1], error) || !unzipper.extractAll(arguments[2], files, error)) {

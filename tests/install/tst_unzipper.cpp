@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,11 +109,13 @@ private:
 
     // Extracts the archive with that many workers, checks that nothing is on disk that the
     // files do not list (so the caller's cleanup leaves nothing), and cleans up as the caller.
-    Outcome extractWith(int workers, const std::function<bool()> &cancelled = {})
+    Outcome extractWith(int workers, const std::function<bool()> &cancelled = {},
+                        const std::function<bool(const QString &)> &digestWanted = {})
     {
         Outcome outcome;
         Unzipper unzipper(Unzipper::Limits{100000, 0, workers});
         unzipper.setCancelCheck(cancelled);
+        unzipper.setDigestFilter(digestWanted);
         QStringList files;
         if (!unzipper.open(archivePath(), outcome.error) ||
             !unzipper.extractAll(target(), files, outcome.error))
@@ -551,6 +554,40 @@ private Q_SLOTS:
                 QString("Payload.pkg/g1/file1 644 %1")
                     .arg(QString::fromLatin1(Sha256::hexHash("a second file1, last wins")))));
         }
+    }
+
+    // With a digest filter only the files it names are hashed, by the walk (small files) and by
+    // the workers (large ones) alike; their digests are those of the bytes on disk.
+    void digestFilterHashesOnlyTheNamedFiles_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one worker") << 1;
+        QTest::newRow("4 workers") << 4;
+    }
+
+    void digestFilterHashesOnlyTheNamedFiles()
+    {
+        QFETCH(int, workers);
+        QVERIFY(ZipFixture::write(archivePath(), bundleFiles(12)));
+        // file5 and file10 are large, file7 small.
+        const auto named = [](const QString &path) {
+            return path.endsWith("/file5") || path.endsWith("/file7") || path.endsWith("/file10");
+        };
+        const Outcome outcome = extractWith(workers, {}, named);
+        QCOMPARE(outcome.error, QString());
+        QStringList hashed;
+        for (const QString &line : outcome.files) {
+            const QString path = line.section(' ', 0, 0);
+            const QString digest = line.section(' ', 1);
+            if (digest.isEmpty())
+                continue;
+            hashed << path;
+            QVERIFY2(outcome.tree.contains(QRegularExpression(
+                         "^" + QRegularExpression::escape(path) + " [0-7]+ " + digest + "$")),
+                     qPrintable(line));
+        }
+        QCOMPARE(hashed, QStringList({"Payload.pkg/g1/file5", "Payload.pkg/g3/file7",
+                                      "Payload.pkg/g2/file10"}));
     }
 
     // Cancel stops every worker within a chunk: after the check that first says so, each
