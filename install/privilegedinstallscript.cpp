@@ -96,8 +96,9 @@ QString command(const VerifiedPackage &package, const QString &target, const Opt
     const QString image = QStringLiteral("\"$d/image.dmg\"");
     const QString volume = QStringLiteral("\"$d/volume\"");
     const QString detach =
-        diskutilImage ? systemTool(environment, "/usr/sbin/diskutil") + QStringLiteral(" eject ") + volume
-                      : systemTool(environment, "/usr/bin/hdiutil") + QStringLiteral(" detach ") + volume;
+        diskutilImage
+            ? systemTool(environment, "/usr/sbin/diskutil") + QStringLiteral(" eject ") + volume
+            : systemTool(environment, "/usr/bin/hdiutil") + QStringLiteral(" detach ") + volume;
     const QString attach =
         diskutilImage
             ? systemTool(environment, "/usr/sbin/diskutil") +
