@@ -30,7 +30,12 @@ namespace {
 
 int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
 {
+    // The font configuration takes longest of all that the first paint needs, about as long as
+    // the application object and the window together: it is read beside both, and the bundled
+    // fonts are registered once the application object exists.
+    auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::Fonts);
     auto *application = new QApplication(argc, argv);
+    fonts->applicationCreated();
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
@@ -43,12 +48,10 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     std::unique_ptr<StartupWarmUp> tlsTrust;
     if (*BuildConfig::extraCaFile != '\0')
         tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
-    // The font configuration takes longest of all that the first paint needs; the image
-    // plugins wait for the crash client's library search, which they would hold up.
-    auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::Fonts);
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
     initCrashReporting(settings.crashReportDsn);
+    // The image plugins wait for the crash client's library search, which they would hold up.
     auto imagePlugins = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::ImagePlugins);
 
     const QStringList arguments = QCoreApplication::arguments();

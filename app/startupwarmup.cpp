@@ -2,6 +2,7 @@
 
 #include "app/bundledfonts.h"
 #include "net/tlstrust.h"
+#include "platform/fontconfiguration.h"
 
 #include <QByteArrayList>
 #include <QFontDatabase>
@@ -10,10 +11,10 @@
 
 #include <system_error>
 
-StartupWarmUp::StartupWarmUp(Part part) : m_part(part)
+StartupWarmUp::StartupWarmUp(Part part) : m_part(part), m_hasApplication(part != Part::Fonts)
 {
     try {
-        m_thread = std::thread(&StartupWarmUp::load, this);
+        m_thread = std::thread(&StartupWarmUp::run, this);
     } catch (const std::system_error &) {
         // No thread to spare: finish() or the first paint loads it.
     }
@@ -22,6 +23,31 @@ StartupWarmUp::StartupWarmUp(Part part) : m_part(part)
 StartupWarmUp::~StartupWarmUp()
 {
     (void)finish();
+}
+
+void StartupWarmUp::applicationCreated()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_hasApplication = true;
+    }
+    m_applicationCreated.notify_one();
+}
+
+void StartupWarmUp::waitForApplication()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_applicationCreated.wait(lock, [this] { return m_hasApplication; });
+}
+
+void StartupWarmUp::run()
+{
+    // The font configuration is the longest step to the first paint, and as long as the
+    // application object's construction: read beside it, it is ready about when the window is.
+    if (m_part == Part::Fonts)
+        preloadSystemFontConfiguration();
+    waitForApplication();
+    load();
 }
 
 // Each is filled once per process under its own lock, whichever thread asks first.
@@ -48,6 +74,7 @@ QString StartupWarmUp::finish()
     if (m_finished)
         return m_error;
     m_finished = true;
+    applicationCreated();
     if (m_thread.joinable())
         m_thread.join();
     // A widget that looks its font up before the bundled ones are registered keeps the

@@ -3,7 +3,8 @@
 
 orlumo_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libminizip-dev zlib1g-dev libplist-dev libssl-dev libboost-dev openssl
+  qt6-base-dev libgl-dev libfontconfig-dev libminizip-dev zlib1g-dev libplist-dev libssl-dev
+  libboost-dev openssl
   nginx-light zip unzip libarchive-tools libplist-utils icnsutils
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev

@@ -25,6 +25,26 @@ private Q_SLOTS:
             QSKIP("Montserrat is installed on this machine, so a fallback could not be told apart");
     }
 
+    // The fonts' warm-up may start before the application object exists, and then waits to be
+    // told that it does; finish() tells it as well, so that a warm-up never told cannot hang.
+    void fontWarmUpFinishes_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("told of the application") << true;
+        QTest::newRow("finish alone") << false;
+    }
+
+    void fontWarmUpFinishes()
+    {
+        QFETCH(bool, told);
+
+        StartupWarmUp fonts(StartupWarmUp::Part::Fonts);
+        if (told)
+            fonts.applicationCreated();
+        QCOMPARE(fonts.finish(), QString());
+        QVERIFY(QFontDatabase::families().contains("Montserrat"));
+    }
+
     void windowIsDrawnInTheBundledFont_data()
     {
         QTest::addColumn<QString>("objectName");
