@@ -4,7 +4,7 @@
 #include "net/filedownloader.h"
 
 #include <QDebug>
-#include <QMap>
+#include <QHash>
 #include <QRecursiveMutex>
 #include <QTimer>
 
@@ -16,9 +16,11 @@ std::atomic<bool> g_capLogged{false};
 // Recursive: downloadIcon creates an asset under the lock, and the new asset's constructor
 // registers itself. The lock and the map are never destroyed: assets live until the process
 // ends, and one destroyed during the exit (such as the banner image) must still find both to
-// leave the registry.
+// leave the registry. Hashed: the catalogue's image URLs share long prefixes, which an ordered
+// map compares again at every step of every look-up.
 QRecursiveMutex &g_registryMutex = *new QRecursiveMutex;
-QMap<QString, SelfDownloadingAsset *> &g_assetRegistry = *new QMap<QString, SelfDownloadingAsset *>;
+QHash<QString, SelfDownloadingAsset *> &g_assetRegistry =
+    *new QHash<QString, SelfDownloadingAsset *>;
 
 // Whether a new URL must be refused because the registry holds its cap. Call under the lock.
 bool registryFull(const QString &url)

@@ -54,11 +54,11 @@ public:
 private:
     bool stopped() const { return m_context.stopped.load(); }
 
-    QString read(const QJsonObject &entry, const QJsonObject &object, const char *key) const
+    QString read(const QJsonObject &entry, const QJsonObject &object, QStringView key) const
     {
-        return readExpanded(entry, object, QLatin1String(key));
+        return readExpanded(entry, object, key);
     }
-    QString read(const QJsonObject &entry, const char *key) const
+    QString read(const QJsonObject &entry, QStringView key) const
     {
         return read(entry, entry, key);
     }
@@ -69,8 +69,8 @@ private:
         const QStringList tags = tagsOf(entry);
         if (!tags.contains(QStringLiteral("orl-suite")))
             return;
-        const QString os = read(entry, "os");
-        const QString platforms = read(entry, "platform");
+        const QString os = read(entry, u"os");
+        const QString platforms = read(entry, u"platform");
         if (!m_context.lenient && !isMacEntry(os, platforms))
             return;
         Product product;
@@ -79,10 +79,10 @@ private:
         product.hidden = tags.contains(QStringLiteral("hidden"));
         product.installWithUi = tags.contains(QStringLiteral("install-with-ui"));
 
-        const QString title = read(entry, "title");
-        QString lineName = read(entry, "product_name");
+        const QString title = read(entry, u"title");
+        QString lineName = read(entry, u"product_name");
         if (lineName.isEmpty())
-            lineName = read(entry, "product_line");
+            lineName = read(entry, u"product_line");
         if (lineName.isEmpty()) {
             qDebug() << "Product Line is empty, for product ";
             if (!m_context.lenient)
@@ -90,8 +90,8 @@ private:
             lineName = QStringLiteral("Uncategorized");
         }
         product.lineName = lineName;
-        const QString host = read(entry, "host");
-        product.baseKey = composeBaseKey(read(entry, "product_id"), os, title, lineName, host);
+        const QString host = read(entry, u"host");
+        product.baseKey = composeBaseKey(read(entry, u"product_id"), os, title, lineName, host);
         product.productKey = product.baseKey;
         product.standalone = host.contains(QLatin1String("Standalone"), Qt::CaseInsensitive);
 
@@ -104,14 +104,14 @@ private:
                 return;
         }
 
-        const QJsonArray hosts = entry.value(QLatin1String("host_info_set")).toArray();
+        const QJsonArray hosts = entry.value(u"host_info_set").toArray();
         if (hosts.isEmpty()) {
             addProduct(line, product);
             return;
         }
-        const QJsonArray hostNames = entry.value(QLatin1String("host_set")).toArray();
+        const QJsonArray hostNames = entry.value(u"host_set").toArray();
         for (const QJsonValue &hostValue : hosts) {
-            const QString description = read(entry, hostValue.toObject(), "host-description");
+            const QString description = read(entry, hostValue.toObject(), u"host-description");
             Product variant = product;
             variant.productKey = product.baseKey + QLatin1Char(' ') +
                                  hostNameOf(hosts, hostNames, host, description);
@@ -131,15 +131,15 @@ private:
     {
         CatalogBanner &banner = m_context.banner;
         const QMutexLocker locker(&m_context.mutex);
-        const QJsonObject bannerUrl = entry.value(QLatin1String("banner_url")).toObject();
+        const QJsonObject bannerUrl = entry.value(u"banner_url").toObject();
         if (!bannerUrl.isEmpty() && banner.image) {
-            const QString url = read(entry, bannerUrl, "4k");
+            const QString url = read(entry, bannerUrl, u"4k");
             if (url != banner.image->url())
                 banner.image->retarget(url);
         }
-        banner.message = read(entry, "banner_message");
-        banner.buttonText = read(entry, "banner_button_text");
-        banner.buttonUrl = read(entry, "banner_button_url");
+        banner.message = read(entry, u"banner_message");
+        banner.buttonText = read(entry, u"banner_button_text");
+        banner.buttonUrl = read(entry, u"banner_button_url");
         if (banner.message.isEmpty())
             qDebug() << "Missing banner_message for product " << productKey;
         if (banner.buttonText.isEmpty())
@@ -154,42 +154,41 @@ private:
         const QString &key = product.productKey;
         const bool tell = !product.hidden;
         line.name = product.lineName;
-        line.productUrl = read(entry, "product_url");
+        line.productUrl = read(entry, u"product_url");
         if (line.productUrl.isEmpty() && tell) {
             qDebug() << "Missing product_url for product " + key;
             if (!m_context.lenient)
                 return false;
         }
-        line.description = read(entry, "description");
+        line.description = read(entry, u"description");
         if (line.description.isEmpty())
             qDebug() << "Missing description for product " << key;
-        const QJsonObject icon = entry.value(QLatin1String("icon")).toObject();
+        const QJsonObject icon = entry.value(u"icon").toObject();
         const ImageSource &images = m_context.images;
-        const QString iconUrl = read(entry, icon, "4k");
+        const QString iconUrl = read(entry, icon, u"4k");
         line.icon = images(iconUrl);
         if (images.missing(line.icon, iconUrl) && tell)
             qDebug() << "Missing icon::4k for product " << key;
-        const QString darkUrl = read(entry, icon, "4k-dark");
+        const QString darkUrl = read(entry, icon, u"4k-dark");
         line.iconDark = images(darkUrl);
         if (images.missing(line.iconDark, darkUrl) && tell)
             qDebug() << "Missing icon::dark for product " << key;
-        const QString splashUrl =
-            read(entry, entry.value(QLatin1String("depot_splash_image")).toObject(), "4k");
+        const QString splashUrl = read(entry, entry.value(u"depot_splash_image").toObject(), u"4k");
         line.splashImage = images(splashUrl);
         if (images.missing(line.splashImage, splashUrl) && tell)
             qDebug() << "Missing depot_splash_image for product " << key;
-        line.splashMessage = read(entry, "depot_splash_message");
+        line.splashMessage = read(entry, u"depot_splash_message");
         if (line.splashMessage.isEmpty() && tell)
             qDebug() << "Missing depot_splash_message for product " << key;
-        line.helpCenterUrl = read(entry, "helpcenter_url");
+        line.helpCenterUrl = read(entry, u"helpcenter_url");
         if (line.helpCenterUrl.isEmpty() && tell)
             qDebug() << "Missing helpcenter_url for product " << key;
-        line.trainingUrl = read(entry, "training_url");
+        line.trainingUrl = read(entry, u"training_url");
         if (line.trainingUrl.isEmpty() && tell)
             qDebug() << "Missing training_url for product " << key;
-        line.installWizardTitle = read(entry, "install_wizard_title");
-        line.productSettingsTitle = read(entry, "product_settings_title");
-        line.uiProfile = read(entry, "ui_profile");
+        line.installWizardTitle = read(entry, u"install_wizard_title");
+        line.productSettingsTitle = read(entry, u"product_settings_title");
+        line.uiProfile = read(entry, u"ui_profile");
         return true;
     }
 

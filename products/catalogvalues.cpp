@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QStringList>
+#include <QStringTokenizer>
 
 namespace {
 
@@ -70,14 +71,20 @@ QString expandMetadataValues(const QJsonObject &root, const QString &text, bool 
     return expand(root, text, asKey, 0, budget);
 }
 
-QString readExpanded(const QJsonObject &root, const QJsonObject &object, const QString &key)
+QString readExpanded(const QJsonObject &root, const QJsonObject &object, QStringView key)
 {
-    return expandMetadataValues(root, object.value(key).toString());
+    // The parse reads some forty values of every entry: through the member's reference no value
+    // object is copied. (Qt 6.4 looks a UTF-16 key up faster than a Latin-1 one, and a key made
+    // a QString for the look-up costs an allocation, so the parse names its keys as u"...".)
+    const auto member = object.constFind(key);
+    return expandMetadataValues(root, member == object.constEnd() ? QString()
+                                                                  : member.value().toString());
 }
 
 bool listContainsToken(const QString &list, const QString &token)
 {
-    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // Views of the parts: every entry's platform list is asked about, twice.
+    for (const QStringView part : QStringTokenizer(list, QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -115,7 +122,7 @@ QString composeBaseKey(const QString &productId, const QString &os, const QStrin
 QStringList tagsOf(const QJsonObject &entry)
 {
     QStringList tags;
-    const QJsonValue value = entry.value(QLatin1String("depot_tags"));
+    const QJsonValue value = entry.value(u"depot_tags");
     if (!value.isArray())
         return tags;
     for (const QJsonValue &tag : value.toArray()) {

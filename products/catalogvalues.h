@@ -21,7 +21,7 @@ inline constexpr qsizetype maxExpansionGrowth = 16 * 1024;
 QString expandMetadataValues(const QJsonObject &root, const QString &text, bool asKey = false);
 
 // object[key] as a string (empty unless it is one), expanded with root.
-QString readExpanded(const QJsonObject &root, const QJsonObject &object, const QString &key);
+QString readExpanded(const QJsonObject &root, const QJsonObject &object, QStringView key);
 
 // Whether the comma-separated list holds token (parts trimmed, letter case ignored).
 bool listContainsToken(const QString &list, const QString &token);

@@ -10,14 +10,14 @@
 
 namespace {
 
-QJsonArray arrayOf(const QJsonObject &object, const char *key)
+QJsonArray arrayOf(const QJsonObject &object, QStringView key)
 {
-    return object.value(QLatin1String(key)).toArray();
+    return object.value(key).toArray();
 }
 
-QJsonObject objectOf(const QJsonObject &object, const char *key)
+QJsonObject objectOf(const QJsonObject &object, QStringView key)
 {
-    return object.value(QLatin1String(key)).toObject();
+    return object.value(key).toObject();
 }
 
 QStringList stringsOf(const QJsonArray &array)
@@ -69,23 +69,23 @@ EntryHead readEntryHead(const QJsonObject &entry, bool lenient)
     const QStringList tags = tagsOf(entry);
     head.isSuite = tags.contains(QStringLiteral("orl-suite"));
     head.hidden = tags.contains(QStringLiteral("hidden"));
-    head.os = readExpanded(entry, entry, QStringLiteral("os"));
+    head.os = readExpanded(entry, entry, u"os");
     if (!lenient) {
-        if (!isMacEntry(head.os, readExpanded(entry, entry, QStringLiteral("platform"))))
+        if (!isMacEntry(head.os, readExpanded(entry, entry, u"platform")))
             return head;
         head.os = QStringLiteral("MacOS");
     }
-    head.title = readExpanded(entry, entry, QStringLiteral("title"));
+    head.title = readExpanded(entry, entry, u"title");
     head.titleMissing = head.title.isEmpty();
     if (head.titleMissing && !lenient)
         return head;
-    const QString host = readExpanded(entry, entry, QStringLiteral("host"));
-    const QString productId = readExpanded(entry, entry, QStringLiteral("product_id"));
+    const QString host = readExpanded(entry, entry, u"host");
+    const QString productId = readExpanded(entry, entry, u"product_id");
     QString lineName;
     if (productId.isEmpty()) {
-        lineName = readExpanded(entry, entry, QStringLiteral("product_name"));
+        lineName = readExpanded(entry, entry, u"product_name");
         if (lineName.isEmpty())
-            lineName = readExpanded(entry, entry, QStringLiteral("product_line"));
+            lineName = readExpanded(entry, entry, u"product_line");
         if (lineName.isEmpty())
             return head;
     }
@@ -112,18 +112,15 @@ struct RecordSource
     bool lenient;
     const ImageSource &images;
 
-    QString read(const char *name) const
-    {
-        return readExpanded(entry, entry, QString::fromLatin1(name));
-    }
+    QString read(QStringView name) const { return readExpanded(entry, entry, name); }
 };
 
 // The download sources with their checksums; false when a suite entry has none.
 bool readDownloads(const RecordSource &source, ProductRecord &record)
 {
-    for (const QJsonValue &url : arrayOf(source.entry, "download_url_set"))
+    for (const QJsonValue &url : arrayOf(source.entry, u"download_url_set"))
         record.downloads.append({expandMetadataValues(source.entry, url.toString()), QString()});
-    const QJsonArray checksums = arrayOf(source.entry, "checksum_set");
+    const QJsonArray checksums = arrayOf(source.entry, u"checksum_set");
     if (!checksums.isEmpty()) {
         if (checksums.size() == record.downloads.size()) {
             for (qsizetype i = 0; i < checksums.size(); ++i)
@@ -145,20 +142,20 @@ bool readDownloads(const RecordSource &source, ProductRecord &record)
 // The version, how it compares and its year names; false when it is missing.
 bool readVersion(const RecordSource &source, ProductRecord &record)
 {
-    record.version = source.read("version");
+    record.version = source.read(u"version");
     if (record.version.isEmpty()) {
         if (source.suite)
             qDebug() << "Missing version for product " << source.key << ", " << record.title;
         if (!source.lenient)
             return false;
     }
-    record.versionComparison = source.read("version_comparison");
+    record.versionComparison = source.read(u"version_comparison");
     if (record.versionComparison.isEmpty())
         record.versionComparison = QStringLiteral("generic");
-    for (const QJsonValue &value : arrayOf(source.entry, "version_year_map")) {
+    for (const QJsonValue &value : arrayOf(source.entry, u"version_year_map")) {
         const QJsonObject year = value.toObject();
-        record.versionYearMap.insert(year.value(QLatin1String("version")).toString(),
-                                     year.value(QLatin1String("year")).toString());
+        record.versionYearMap.insert(year.value(u"version").toString(),
+                                     year.value(u"year").toString());
     }
     return true;
 }
@@ -167,41 +164,38 @@ bool readVersion(const RecordSource &source, ProductRecord &record)
 bool readInstalledItem(const RecordSource &source, const QString &titleVersion,
                        ProductRecord &record)
 {
-    record.upgradeTopic = source.read("upgrade_topic");
+    record.upgradeTopic = source.read(u"upgrade_topic");
     if (record.upgradeTopic.isEmpty()) {
         qDebug() << "Missing upgrade_topic for product " << titleVersion;
         return false;
     }
-    record.isAppBundle = source.read("packagelocator") == QLatin1String("macos-app-bundle");
+    record.isAppBundle = source.read(u"packagelocator") == QLatin1String("macos-app-bundle");
     if (record.isAppBundle && !record.version.isEmpty())
         record.upgradeTopic = withVersionSuffix(record.upgradeTopic, record.version);
 
-    record.displayVersion = source.read("display_version");
+    record.displayVersion = source.read(u"display_version");
     if (record.displayVersion.isEmpty())
         record.displayVersion = displayVersionFromYears(record.versionYearMap, record.version);
-    record.keyPathCode = source.read("key_path_code");
-    record.installerType = source.read("installer_type");
-    record.productInfoPath = source.read("product_info_path");
-    record.launchProductCommand = source.read("launch_product_command");
+    record.keyPathCode = source.read(u"key_path_code");
+    record.installerType = source.read(u"installer_type");
+    record.productInfoPath = source.read(u"product_info_path");
+    record.launchProductCommand = source.read(u"launch_product_command");
     return true;
 }
 
 void readOnboarding(const RecordSource &source, ProductRecord &record)
 {
     const QJsonObject &entry = source.entry;
-    for (const QJsonValue &pageValue : arrayOf(entry, "onboarding")) {
+    for (const QJsonValue &pageValue : arrayOf(entry, u"onboarding")) {
         const QJsonObject page = pageValue.toObject();
         OnboardingPage onboarding;
-        onboarding.hostThumb =
-            source.images(readExpanded(entry, page, QStringLiteral("host_thumb")));
-        onboarding.hostThumbBig =
-            source.images(readExpanded(entry, page, QStringLiteral("host_thumb_big")));
-        onboarding.title = readExpanded(entry, page, QStringLiteral("title"));
-        for (const QJsonValue &stepValue : arrayOf(page, "steps")) {
+        onboarding.hostThumb = source.images(readExpanded(entry, page, u"host_thumb"));
+        onboarding.hostThumbBig = source.images(readExpanded(entry, page, u"host_thumb_big"));
+        onboarding.title = readExpanded(entry, page, u"title");
+        for (const QJsonValue &stepValue : arrayOf(page, u"steps")) {
             const QJsonObject step = stepValue.toObject();
-            onboarding.steps.append(
-                {source.images(readExpanded(entry, step, QStringLiteral("step_image"))),
-                 readExpanded(entry, step, QStringLiteral("step_title"))});
+            onboarding.steps.append({source.images(readExpanded(entry, step, u"step_image")),
+                                     readExpanded(entry, step, u"step_title")});
         }
         record.onboarding.append(onboarding);
     }
@@ -212,21 +206,21 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
                       ProductRecord &record)
 {
     const QJsonObject &entry = source.entry;
-    const QString splashUrl = readExpanded(entry, objectOf(entry, "depot_splash_image"), "4k");
+    const QString splashUrl = readExpanded(entry, objectOf(entry, u"depot_splash_image"), u"4k");
     record.splashImage = source.images(splashUrl);
     if (source.images.missing(record.splashImage, splashUrl) && source.tell)
         qDebug() << "Missing depot_splash_image for product " << titleVersion;
-    record.splashMessage = source.read("depot_splash_message");
+    record.splashMessage = source.read(u"depot_splash_message");
     if (record.splashMessage.isEmpty() && source.tell)
         qDebug() << "Missing depot_splash_message for product " << titleVersion;
-    record.uiProfile = source.read("ui_profile");
+    record.uiProfile = source.read(u"ui_profile");
 
-    const QJsonObject icon = objectOf(entry, "icon");
-    const QString iconUrl = readExpanded(entry, icon, QStringLiteral("4k"));
+    const QJsonObject icon = objectOf(entry, u"icon");
+    const QString iconUrl = readExpanded(entry, icon, u"4k");
     record.icon = source.images(iconUrl);
     if (source.images.missing(record.icon, iconUrl) && source.tell)
         qDebug() << "Missing icon::4k for product " << titleVersion;
-    const QString darkUrl = readExpanded(entry, icon, QStringLiteral("4k-dark"));
+    const QString darkUrl = readExpanded(entry, icon, u"4k-dark");
     record.iconDark = source.images(darkUrl);
     if (source.images.missing(record.iconDark, darkUrl) && source.tell)
         qDebug() << "Missing icon::dark for product " << titleVersion;
@@ -235,12 +229,12 @@ void readPresentation(const RecordSource &source, const QString &titleVersion,
 // The signed command lists and the expected installation time.
 void readCommands(const RecordSource &source, const QString &titleVersion, ProductRecord &record)
 {
-    record.installCommands = stringsOf(arrayOf(source.entry, "install_commands"));
-    record.installSignature = source.read("install_signature_base64");
-    record.uninstallCommands = stringsOf(arrayOf(source.entry, "uninstall_commands"));
-    record.uninstallSignature = source.read("uninstall_signature_base64");
+    record.installCommands = stringsOf(arrayOf(source.entry, u"install_commands"));
+    record.installSignature = source.read(u"install_signature_base64");
+    record.uninstallCommands = stringsOf(arrayOf(source.entry, u"uninstall_commands"));
+    record.uninstallSignature = source.read(u"uninstall_signature_base64");
 
-    record.installationTime = installationTimeOf(source.read("installation_time"));
+    record.installationTime = installationTimeOf(source.read(u"installation_time"));
     if (record.installationTime == 0 && source.tell) {
         qDebug() << "Missing installation_time for product " << titleVersion;
         record.installationTime = 100;
@@ -251,30 +245,28 @@ void readCommands(const RecordSource &source, const QString &titleVersion, Produ
 void readHostInfo(const RecordSource &source, const QString &productKey, ProductRecord &record)
 {
     const QJsonObject &entry = source.entry;
-    const QJsonArray hosts = arrayOf(entry, "host_info_set");
-    const QJsonArray hostNames = arrayOf(entry, "host_set");
-    const QString host = source.read("host");
+    const QJsonArray hosts = arrayOf(entry, u"host_info_set");
+    const QJsonArray hostNames = arrayOf(entry, u"host_set");
+    const QString host = source.read(u"host");
     for (const QJsonValue &hostValue : hosts) {
         const QJsonObject hostInfo = hostValue.toObject();
-        const QString description =
-            readExpanded(entry, hostInfo, QStringLiteral("host-description"));
+        const QString description = readExpanded(entry, hostInfo, u"host-description");
         if (source.key + QLatin1Char(' ') + hostNameOf(hosts, hostNames, host, description) !=
             productKey)
             continue;
         record.hostDescription = description;
-        record.purchaseUrl = readExpanded(entry, hostInfo, QStringLiteral("purchase-url"));
+        record.purchaseUrl = readExpanded(entry, hostInfo, u"purchase-url");
         if (record.purchaseUrl.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing purchase-url for product %1 (%2)")
                             .arg(record.title, record.version);
-        record.downloadEventUrl =
-            readExpanded(entry, hostInfo, QStringLiteral("download-event-url"));
+        record.downloadEventUrl = readExpanded(entry, hostInfo, u"download-event-url");
         if (record.downloadEventUrl.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing download-event-url for product %1 (%2)")
                             .arg(record.title, record.version);
-        appendDependencies(arrayOf(hostInfo, "dependencies"), record.dependencies);
-        for (const QJsonValue &iconValue : arrayOf(hostInfo, "host-icon-set"))
+        appendDependencies(arrayOf(hostInfo, u"dependencies"), record.dependencies);
+        for (const QJsonValue &iconValue : arrayOf(hostInfo, u"host-icon-set"))
             record.hostIcons.append(
-                source.images(readExpanded(entry, iconValue.toObject(), QStringLiteral("4k"))));
+                source.images(readExpanded(entry, iconValue.toObject(), u"4k")));
         if (record.hostIcons.isEmpty() && source.tell)
             qDebug() << QStringLiteral("Missing host-icon-set for product %1 (%2)")
                             .arg(record.title, record.version);
@@ -298,9 +290,9 @@ bool parseRecordBody(const QJsonObject &entry, const EntryHead &head, const QStr
     if (!readInstalledItem(source, titleVersion, record))
         return false;
     readOnboarding(source, record);
-    appendDependencies(arrayOf(entry, "dependencies"), record.dependencies);
+    appendDependencies(arrayOf(entry, u"dependencies"), record.dependencies);
 
-    record.onlineInstallerUrl = source.read("online_installer_url");
+    record.onlineInstallerUrl = source.read(u"online_installer_url");
     if (record.onlineInstallerUrl.isEmpty() && source.tell) {
         qDebug() << "Missing online_installer_url for product " << titleVersion;
         if (!lenient)

@@ -89,9 +89,10 @@ private Q_SLOTS:
     {
         const QJsonObject entry = entryOf(
             R"({"meta": {"channel": "beta"}, "host": {"url": "x/<dl_md_val:meta.channel>"}})");
-        QCOMPARE(readExpanded(entry, entry.value("host").toObject(), "url"), QString("x/beta"));
-        QCOMPARE(readExpanded(entry, entry, "meta"), QString());
-        QCOMPARE(readExpanded(entry, entry, "absent"), QString());
+        const QJsonObject host = entry.value("host").toObject();
+        QCOMPARE(readExpanded(entry, host, u"url"), QString("x/beta"));
+        QCOMPARE(readExpanded(entry, entry, u"meta"), QString());
+        QCOMPARE(readExpanded(entry, entry, u"absent"), QString());
     }
 
     void platformTests_data()
