@@ -33,10 +33,12 @@ public:
     void run()
     {
         m_products.clear();
+        m_identities.reserve(m_entries.size());
         for (const QJsonObject &entry : m_entries) {
             if (stopped())
                 return;
-            addProducts(entry);
+            m_identities.append(readEntryIdentity(entry));
+            addProducts(entry, m_identities.last());
         }
         if (!addRecords())
             return;
@@ -64,13 +66,13 @@ private:
     }
 
     // Pass 1: the products and lines of one suite entry.
-    void addProducts(const QJsonObject &entry)
+    void addProducts(const QJsonObject &entry, const EntryIdentity &identity)
     {
-        const QStringList tags = tagsOf(entry);
+        const QStringList &tags = identity.tags;
         if (!tags.contains(QStringLiteral("orl-suite")))
             return;
-        const QString os = read(entry, u"os");
-        const QString platforms = read(entry, u"platform");
+        const QString &os = identity.os;
+        const QString &platforms = identity.platforms;
         if (!m_context.lenient && !isMacEntry(os, platforms))
             return;
         Product product;
@@ -79,10 +81,8 @@ private:
         product.hidden = tags.contains(QStringLiteral("hidden"));
         product.installWithUi = tags.contains(QStringLiteral("install-with-ui"));
 
-        const QString title = read(entry, u"title");
-        QString lineName = read(entry, u"product_name");
-        if (lineName.isEmpty())
-            lineName = read(entry, u"product_line");
+        const QString &title = identity.title;
+        QString lineName = identity.lineName;
         if (lineName.isEmpty()) {
             qDebug() << "Product Line is empty, for product ";
             if (!m_context.lenient)
@@ -90,8 +90,8 @@ private:
             lineName = QStringLiteral("Uncategorized");
         }
         product.lineName = lineName;
-        const QString host = read(entry, u"host");
-        product.baseKey = composeBaseKey(read(entry, u"product_id"), os, title, lineName, host);
+        const QString &host = identity.host;
+        product.baseKey = composeBaseKey(identity.productId, os, title, lineName, host);
         product.productKey = product.baseKey;
         product.standalone = host.contains(QLatin1String("Standalone"), Qt::CaseInsensitive);
 
@@ -221,8 +221,8 @@ private:
 
     void logMissingTitles() const
     {
-        for (const QJsonObject &entry : m_entries) {
-            const EntryHead head = readEntryHead(entry, m_context.lenient);
+        for (const EntryIdentity &identity : m_identities) {
+            const EntryHead head = readEntryHead(identity, m_context.lenient);
             if (head.titleMissing)
                 logMissingTitle(head);
         }
@@ -230,10 +230,11 @@ private:
 
     bool addRecordsEntryByEntry(Product &product)
     {
-        for (const QJsonObject &entry : m_entries) {
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (stopped())
                 return false;
-            const EntryHead head = readEntryHead(entry, m_context.lenient);
+            const QJsonObject &entry = m_entries[i];
+            const EntryHead head = readEntryHead(m_identities[i], m_context.lenient);
             if (head.rejected || head.key != product.baseKey)
                 continue;
             ProductRecord record;
@@ -251,7 +252,7 @@ private:
     {
         m_heads.reserve(m_entries.size());
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            m_heads.append(readEntryHead(m_entries[i], m_context.lenient));
+            m_heads.append(readEntryHead(m_identities[i], m_context.lenient));
             const EntryHead &head = m_heads.last();
             if (head.titleMissing)
                 logMissingTitle(head);
@@ -308,6 +309,8 @@ private:
     }
 
     QVector<QJsonObject> m_entries;
+    // Each entry's identity, read in pass 1 and taken by pass 2.
+    QVector<EntryIdentity> m_identities;
     CatalogMap &m_products;
     const CatalogParseContext &m_context;
     QSet<QString> m_keys;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QStringBuilder>
 #include <QStringList>
 #include <QStringTokenizer>
 
@@ -46,10 +47,16 @@ QString expand(const QJsonObject &root, const QString &input, bool asKey, int de
         --budget.substitutionsLeft;
 
         const QStringList parts = path.split(QLatin1Char('.'));
+        // A part without a '<' holds no reference: it is its own expansion.
+        const auto expandPart = [&](const QString &part, bool partAsKey) {
+            return part.contains(QLatin1Char('<'))
+                       ? expand(root, part, partAsKey, depth + 1, budget)
+                       : part;
+        };
         QJsonObject current = root;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-            current = current.value(expand(root, parts[i], true, depth + 1, budget)).toObject();
-        const QString leaf = expand(root, parts.last(), false, depth + 1, budget);
+            current = current.value(expandPart(parts[i], true)).toObject();
+        const QString leaf = expandPart(parts.last(), false);
         const QString replacement = asKey ? leaf : current.value(leaf).toString();
         if (text.size() - (close + 1 - start) + replacement.size() > budget.maxLength)
             return text;
@@ -111,12 +118,13 @@ PlatformKind platformKindOf(const QString &os, const QString &platforms)
 QString composeBaseKey(const QString &productId, const QString &os, const QString &title,
                        const QString &lineName, const QString &host)
 {
+    // Built in one allocation: every entry's key is composed once or twice.
     if (!productId.isEmpty())
-        return productId + QLatin1String(" for ") + os;
-    QString key = title + QLatin1Char(' ') + lineName + QLatin1String(" for ") + os;
-    if (!host.isEmpty())
-        key += QLatin1Char(' ') + host;
-    return key;
+        return productId % QLatin1String(" for ") % os;
+    if (host.isEmpty())
+        return title % QLatin1Char(' ') % lineName % QLatin1String(" for ") % os;
+    return title % QLatin1Char(' ') % lineName % QLatin1String(" for ") % os % QLatin1Char(' ') %
+           host;
 }
 
 QStringList tagsOf(const QJsonObject &entry)
@@ -125,7 +133,9 @@ QStringList tagsOf(const QJsonObject &entry)
     const QJsonValue value = entry.value(u"depot_tags");
     if (!value.isArray())
         return tags;
-    for (const QJsonValue &tag : value.toArray()) {
+    // Const: a loop over a shared array's other iterators would copy it first.
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &tag : array) {
         if (tag.isString())
             tags.append(tag.toString());
     }

@@ -10,7 +10,9 @@
 
 namespace {
 
-QJsonArray arrayOf(const QJsonObject &object, QStringView key)
+// Const, so that a loop over it takes the array's const iterators: the others would first copy
+// the whole array, which shares its data with the entry.
+const QJsonArray arrayOf(const QJsonObject &object, QStringView key)
 {
     return object.value(key).toArray();
 }
@@ -63,35 +65,48 @@ quint32 installationTimeOf(const QString &text)
 
 } // namespace
 
-EntryHead readEntryHead(const QJsonObject &entry, bool lenient)
+EntryIdentity readEntryIdentity(const QJsonObject &entry)
+{
+    EntryIdentity identity;
+    identity.tags = tagsOf(entry);
+    identity.os = readExpanded(entry, entry, u"os");
+    identity.platforms = readExpanded(entry, entry, u"platform");
+    identity.title = readExpanded(entry, entry, u"title");
+    identity.lineName = readExpanded(entry, entry, u"product_name");
+    if (identity.lineName.isEmpty())
+        identity.lineName = readExpanded(entry, entry, u"product_line");
+    identity.host = readExpanded(entry, entry, u"host");
+    identity.productId = readExpanded(entry, entry, u"product_id");
+    return identity;
+}
+
+EntryHead readEntryHead(const EntryIdentity &identity, bool lenient)
 {
     EntryHead head;
-    const QStringList tags = tagsOf(entry);
-    head.isSuite = tags.contains(QStringLiteral("orl-suite"));
-    head.hidden = tags.contains(QStringLiteral("hidden"));
-    head.os = readExpanded(entry, entry, u"os");
+    head.isSuite = identity.tags.contains(QStringLiteral("orl-suite"));
+    head.hidden = identity.tags.contains(QStringLiteral("hidden"));
+    head.os = identity.os;
     if (!lenient) {
-        if (!isMacEntry(head.os, readExpanded(entry, entry, u"platform")))
+        if (!isMacEntry(head.os, identity.platforms))
             return head;
         head.os = QStringLiteral("MacOS");
     }
-    head.title = readExpanded(entry, entry, u"title");
+    head.title = identity.title;
     head.titleMissing = head.title.isEmpty();
     if (head.titleMissing && !lenient)
         return head;
-    const QString host = readExpanded(entry, entry, u"host");
-    const QString productId = readExpanded(entry, entry, u"product_id");
-    QString lineName;
-    if (productId.isEmpty()) {
-        lineName = readExpanded(entry, entry, u"product_name");
-        if (lineName.isEmpty())
-            lineName = readExpanded(entry, entry, u"product_line");
-        if (lineName.isEmpty())
-            return head;
-    }
-    head.key = composeBaseKey(productId, head.os, head.title, lineName, host);
+    // With a product id the key needs no line name.
+    if (identity.productId.isEmpty() && identity.lineName.isEmpty())
+        return head;
+    head.key =
+        composeBaseKey(identity.productId, head.os, head.title, identity.lineName, identity.host);
     head.rejected = false;
     return head;
+}
+
+EntryHead readEntryHead(const QJsonObject &entry, bool lenient)
+{
+    return readEntryHead(readEntryIdentity(entry), lenient);
 }
 
 void logMissingTitle(const EntryHead &head)

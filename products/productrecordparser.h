@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,7 +43,24 @@ struct EntryHead
     QString key;
 };
 
+// The members of an entry that say which product it belongs to, expanded. Both passes of the
+// catalogue parse need them, so it reads them once per entry.
+struct EntryIdentity
+{
+    QStringList tags;
+    QString os;
+    QString platforms;
+    QString title;
+    // "product_name", or "product_line" when that is empty.
+    QString lineName;
+    QString host;
+    QString productId;
+};
+
+EntryIdentity readEntryIdentity(const QJsonObject &entry);
+
 // Steps that precede the key comparison; logs nothing. lenient is the manager's parserMode.
+EntryHead readEntryHead(const EntryIdentity &identity, bool lenient);
 EntryHead readEntryHead(const QJsonObject &entry, bool lenient);
 
 // The debug line of an entry without title.
