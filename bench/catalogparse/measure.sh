@@ -2,8 +2,9 @@
 # icon registered yet: fromJson + parseORL (no tool runs) of 300, 3,000 and 30,000 entries
 # against QJsonDocument::fromJson of the same bytes in another fresh process, the two alternated
 # run by run. Each process times its own work (TIME line), so the process start-up is not in
-# the ratio. Then the growth from 3,000 to 30,000 entries, and a check that reading each entry's
-# start once gives the log and the map of the entry-by-product walk.
+# the ratio. Then the growth from 3,000 to 30,000 entries, the two alternated in the same way,
+# and a check that reading each entry's start once gives the log and the map of the
+# entry-by-product walk.
 catalogparse="$build/bench/catalogparse/bench_catalogparse"
 for products in 100 1000 10000; do
   [ -f "$data/catalogue-$products.json" ] ||
@@ -12,17 +13,18 @@ done
 for products in 100 1000; do
   "$catalogparse" check "$data/catalogue-$products.json" >&2 || exit 1
 done
-declare -A catalogparse_ours
 declare -A catalogparse_entries=([100]=300 [1000]=3,000 [10000]=30,000)
 for products in 100 1000 10000; do
   entries=${catalogparse_entries[$products]}
   goal="reference only"
   [ "$products" = 1000 ] && goal="≤ 3"
-  INNER=1 FIGURE_RUNS=$([ "$products" = 10000 ] && echo 3 || echo "$runs") figure \
+  INNER=1 figure \
     "one-time catalogue parse, $entries entries, fresh process (fromJson + parseORL) vs fromJson" \
     "$goal" -- "$catalogparse" parse "$data/catalogue-$products.json" -- \
     "$catalogparse" fromjson "$data/catalogue-$products.json"
-  catalogparse_ours[$products]=$figure_ours_s
 done
-growth_row "one-time catalogue parse, 30,000 vs 3,000 entries" "${catalogparse_ours[10000]}" \
-  "${catalogparse_ours[1000]}" "≤ 12"
+# The growth alternates the two sizes run by run, as ours and a reference are, so that the
+# machine's drift between two separate figures does not pass for growth.
+INNER=1 figure "one-time catalogue parse, 30,000 vs 3,000 entries" "≤ 12" -- \
+  "$catalogparse" parse "$data/catalogue-10000.json" -- \
+  "$catalogparse" parse "$data/catalogue-1000.json"
