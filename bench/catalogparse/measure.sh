@@ -5,6 +5,9 @@
 # the ratio. Then the growth from 3,000 to 30,000 entries, the two alternated in the same way,
 # and a check that reading each entry's start once gives the log and the map of the
 # entry-by-product walk.
+# The extraction figures before this one leave a gigabyte of dirty pages; their writing back
+# would fall into these runs, and on ours, which touches more fresh memory, more than on fromJson.
+sync
 catalogparse="$build/bench/catalogparse/bench_catalogparse"
 for products in 100 1000 10000; do
   [ -f "$data/catalogue-$products.json" ] ||
