@@ -32,8 +32,11 @@ class FileDownloader : public QObject
 public:
     // Retries of one download after its first request.
     static constexpr int maxRetries = 4;
-    // The reply's read buffer in file mode.
-    static constexpr qint64 readChunkSize = 8 * 1024 * 1024;
+    // The reply's read buffer in file mode. Qt's network thread reads ahead and hands on up to
+    // this much beyond what the reply holds, so a few times it is in memory whenever the disk or
+    // the processor lags behind the network: 2 MiB downloads as fast as 8 MiB on loopback (on 2
+    // cores and on 15) with a fifth less peak memory; 1 MiB takes more system time.
+    static constexpr qint64 readChunkSize = 2 * 1024 * 1024;
     // What one write to the file takes. Larger writes make the kernel use large page-cache
     // folios, which on virtual machines that hand free memory back to the host are several
     // times slower to fill now and then; 64 KiB writes stay at full speed.
