@@ -26,6 +26,29 @@ bool ZipDMGUnpacker::isInstallerItem(const QString &path)
            extension == QLatin1String(".aex") || extension == QLatin1String(".plugin");
 }
 
+QString ZipDMGUnpacker::installerItemIn(const QStringList &written, const QString &top)
+{
+    const QString prefix = withoutTrailingSlash(top) + QLatin1Char('/');
+    for (const QString &path : written) {
+        // The extraction folder is named after the archive ("X.pkg.zip" gives "X.pkg/"): it
+        // is where the items are, never one of them.
+        if (!path.startsWith(prefix))
+            continue;
+        const QString relative = withoutTrailingSlash(path.mid(prefix.size()));
+        if (relative.isEmpty())
+            continue;
+        // Finder and ditto keep resource forks and extended attributes as AppleDouble files,
+        // "__MACOSX/._X.pkg" or "._X.pkg" beside the item: a few hundred bytes named like it.
+        const QStringList components = relative.split(QLatin1Char('/'));
+        if (components.contains(QLatin1String("__MACOSX")) ||
+            components.constLast().startsWith(QLatin1String("._")))
+            continue;
+        if (isInstallerItem(relative) && QFileInfo::exists(prefix + relative))
+            return relative;
+    }
+    return {};
+}
+
 ZipDMGUnpacker::ZipDMGUnpacker(QObject *parent) : QObject(parent) {}
 
 ZipDMGUnpacker::ZipDMGUnpacker(const Unzipper::Limits &limits, QObject *parent)
@@ -59,6 +82,7 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
         if (!unzip(archive, destination, installerPath, package.sha256, error))
             return fail(error);
         package.file = installerPath;
+        package.itemInArchive = installerPath.mid(destination.size() + 1);
     } else {
         package.file = archive;
         if (!downloadDigest(archive, package.sha256, error))
@@ -117,13 +141,11 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
         FileRemoval::removeWritten(written, QFileInfo(destination).absolutePath());
         return false;
     }
-    for (const QString &path : std::as_const(written)) {
-        if (isInstallerItem(path) && QFileInfo::exists(withoutTrailingSlash(path))) {
-            installerPath = withoutTrailingSlash(path);
-            // Taken as the bytes were written; a folder item has none.
-            itemDigest = unzipper.writtenDigest(path);
-            break;
-        }
+    const QString item = installerItemIn(written, destination);
+    if (!item.isEmpty()) {
+        installerPath = destination + QLatin1Char('/') + item;
+        // Taken as the bytes were written; a folder item has none.
+        itemDigest = unzipper.writtenDigest(installerPath);
     }
     if (installerPath.isEmpty()) {
         error = QStringLiteral(

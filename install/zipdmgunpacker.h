@@ -29,6 +29,13 @@ public:
     // used, and only such files are hashed while they are extracted.
     static bool isInstallerItem(const QString &path);
 
+    // The installer item among the paths an extraction into top reported, as a path relative
+    // to top ("Orlumo Depot.pkg", "Orlumo-Depot-2.1.0/Orlumo Depot.pkg"): the first existing
+    // installer item below top, whatever top itself is called, passing over AppleDouble files
+    // ("__MACOSX/...", "._*"). Empty when there is none. Root finds the same path in the tree
+    // it extracts from its own copy of the archive.
+    static QString installerItemIn(const QStringList &written, const QString &top);
+
     // Thread-safe. While set, a running extraction stops within one chunk and a new one fails
     // at once, both with everything they wrote removed. A disk image mount is not stopped.
     void setCancelled(bool cancelled);

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(bool, diskutil);
         QFETCH(QString, command);
-        const VerifiedPackage package{file, "ab12", item};
+        const VerifiedPackage package{file, "ab12", item, {}};
         PrivilegedInstallScript::Options options;
         options.environment.toolRoot.clear();
         options.diskutilImage = diskutil;

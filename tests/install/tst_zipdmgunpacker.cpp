@@ -6,6 +6,7 @@
 #include "testutil.h"
 #include "zipfixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private:
         QString error;
         QString installerPath;
         QStringList unpackedFiles;
+        VerifiedPackage package;
     };
 
     static Outcome unpack(ZipDMGUnpacker &unpacker, const QString &archive,
@@ -35,10 +37,10 @@ private:
         QSignalSpy finished(&unpacker, &ZipDMGUnpacker::unpackingFinished);
         unpacker.on_unpackFiles(archive, targetPath);
         if (finished.size() != 1)
-            return {false, "no single unpackingFinished", {}, {}};
+            return {false, "no single unpackingFinished", {}, {}, {}};
         const QList<QVariant> arguments = finished.takeFirst();
         return {arguments[0].toBool(), arguments[1].toString(), arguments[2].toString(),
-                arguments[3].toStringList()};
+                arguments[3].toStringList(), arguments[4].value<VerifiedPackage>()};
     }
 
 private Q_SLOTS:
@@ -93,6 +95,96 @@ private Q_SLOTS:
         const QStringList log = TestUtil::logMessages();
         QVERIFY(log.contains(QString("Need to unpack \"%1\"  to  \"%2\"").arg(archive, folder)));
         QVERIFY(log.contains(QString("Unzipping \"%1\"").arg(archive)));
+    }
+
+    // The archive's name is free ("X.pkg.zip" is what Finder's Compress makes of "X.pkg"): the
+    // folder named after it is never the item, and Finder's AppleDouble files named like the
+    // item are passed over wherever they come in the archive. The item's path inside the
+    // archive is handed on for the administrator command's own extraction.
+    void installerItemChosen_data()
+    {
+        QTest::addColumn<QString>("archiveName");
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("item");
+        const Entry package = ZipFixture::file("Orlumo Depot.pkg", "xar!");
+        const Entry appleDouble = ZipFixture::file("__MACOSX/._Orlumo Depot.pkg", "ad");
+        QTest::newRow("X.zip, item at the top")
+            << "Orlumo-Depot-2.1.0.zip" << QList<Entry>{package} << "Orlumo Depot.pkg";
+        QTest::newRow("X.pkg.zip, item at the top")
+            << "Orlumo-Depot-2.1.0.pkg.zip" << QList<Entry>{package} << "Orlumo Depot.pkg";
+        QTest::newRow("X.app.zip, app bundle at the top")
+            << "Orlumo Depot.app.zip"
+            << QList<Entry>{ZipFixture::folder("Orlumo Depot.app/"),
+                            ZipFixture::file("Orlumo Depot.app/Contents/Info.plist", "<plist/>")}
+            << "Orlumo Depot.app";
+        QTest::newRow("X.PKG.ZIP, item in one folder")
+            << "ORLUMO-DEPOT-2.1.0.PKG.ZIP"
+            << QList<Entry>{ZipFixture::folder("Orlumo-Depot-2.1.0/"),
+                            ZipFixture::file("Orlumo-Depot-2.1.0/Orlumo Depot.pkg", "xar!")}
+            << "Orlumo-Depot-2.1.0/Orlumo Depot.pkg";
+        QTest::newRow("X.pkg.zip, item in a folder without its own entry")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::file("Release/Orlumo Depot.pkg", "xar!")}
+            << "Release/Orlumo Depot.pkg";
+        QTest::newRow("X.pkg.zip, item beside other files")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::file("ReadMe.txt", "r"),
+                            ZipFixture::file("background.png", "png"), package,
+                            ZipFixture::file("Orlumo Depot.pkg.sha256", "00")}
+            << "Orlumo Depot.pkg";
+        QTest::newRow("X.pkg.zip, Finder's AppleDouble entries first")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::folder("__MACOSX/"), appleDouble, package}
+            << "Orlumo Depot.pkg";
+        QTest::newRow("X.zip, Finder's folder with AppleDouble entries after")
+            << "Orlumo-Depot-2.1.0.zip"
+            << QList<Entry>{ZipFixture::folder("Orlumo-Depot-2.1.0/"),
+                            ZipFixture::file("Orlumo-Depot-2.1.0/Orlumo Depot.pkg", "xar!"),
+                            ZipFixture::folder("__MACOSX/"),
+                            ZipFixture::folder("__MACOSX/Orlumo-Depot-2.1.0/"),
+                            ZipFixture::file("__MACOSX/Orlumo-Depot-2.1.0/._Orlumo Depot.pkg",
+                                             "ad")}
+            << "Orlumo-Depot-2.1.0/Orlumo Depot.pkg";
+        QTest::newRow("X.pkg.zip, AppleDouble file beside the item")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::file("._Orlumo Depot.pkg", "ad"), package}
+            << "Orlumo Depot.pkg";
+        // Not an item: the folder named after the archive, a capitalised extension, AppleDouble.
+        QTest::newRow("X.pkg.zip holding X.PKG")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::file("Orlumo Depot.PKG", "xar!")} << QString();
+        QTest::newRow("X.pkg.zip holding AppleDouble files only")
+            << "Orlumo-Depot-2.1.0.pkg.zip"
+            << QList<Entry>{ZipFixture::file("ReadMe.txt", "r"), appleDouble,
+                            ZipFixture::file("._Orlumo Depot.pkg", "ad")}
+            << QString();
+    }
+
+    void installerItemChosen()
+    {
+        QFETCH(QString, archiveName);
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, item);
+        const QString archive = folder + "/" + archiveName;
+        QVERIFY(ZipFixture::write(archive, entries));
+        ZipDMGUnpacker unpacker;
+        const Outcome outcome = unpack(unpacker, archive, folder);
+        if (item.isEmpty()) {
+            QVERIFY(!outcome.res);
+            QCOMPARE(outcome.error, QString("Failed to download the installer package.<br><br>"
+                                            "Unrecognized contents."));
+            return;
+        }
+        QCOMPARE(outcome.error, QString());
+        QVERIFY(outcome.res);
+        const QString top = folder + "/" + QFileInfo(archiveName).completeBaseName();
+        QCOMPARE(outcome.installerPath, top + "/" + item);
+        QCOMPARE(outcome.package.itemInArchive, item);
+        QCOMPARE(outcome.package.file, outcome.installerPath);
+        // A flat package's digest is that of its own bytes, the AppleDouble file's never.
+        if (item.endsWith(".pkg"))
+            QCOMPARE(outcome.package.sha256,
+                     QCryptographicHash::hash("xar!", QCryptographicHash::Sha256).toHex());
     }
 
     void zipFailures_data()
