@@ -1,7 +1,8 @@
-# Zip extraction, sourced by bench/run: archives made once by Info-ZIP's zip from makefiles.py
-# (a ~1 GiB archive of ~5,000 mixed files, one of 20,000 small files, one of four large files
-# making 1 GiB), extracted by the launcher's Unzipper, by `unzip -q` and by `bsdtar -xf`, each
-# into a fresh folder (made before every run, outside the timing).
+# Zip extraction, sourced by bench/run: archives made once by Info-ZIP's zip: a zip of one flat
+# 1 GiB package (random bytes), stored and deflated, as users' downloads are; and from
+# makefiles.py a ~1 GiB archive of ~5,000 mixed files, one of 20,000 small files, one of four
+# large files making 1 GiB. Each is extracted by the launcher's Unzipper, by `unzip -q` and by
+# `bsdtar -xf`, into a fresh folder (made before every run, outside the timing).
 unzip_data="$data/unzip"
 unzip_make() { # unzip_make NAME TOTAL_MIB KIND
   local archive="$unzip_data/$1.zip"
@@ -12,6 +13,20 @@ unzip_make() { # unzip_make NAME TOTAL_MIB KIND
   (cd "$unzip_data/source" && zip -q -r "$archive" Payload.pkg)
   rm -rf "$unzip_data/source"
 }
+# The shape users have: a zip of one flat package (its payload already compressed, so random
+# bytes), as Finder's Compress or ditto makes it, stored and deflated.
+unzip_make_flat() { # unzip_make_flat NAME ZIP_LEVEL
+  local archive="$unzip_data/$1.zip"
+  [ -f "$archive" ] && return
+  rm -rf "$unzip_data/source"
+  mkdir -p "$unzip_data/source"
+  head -c 1073741824 /dev/urandom >"$unzip_data/source/Orlumo Depot.pkg"
+  (cd "$unzip_data/source" && zip -q "-$2" "$archive" "Orlumo Depot.pkg")
+  rm -rf "$unzip_data/source"
+}
+mkdir -p "$unzip_data"
+unzip_make_flat flat-stored-1g 0
+unzip_make_flat flat-deflated-1g 6
 unzip_make payload-1g 1024 mixed
 unzip_make small-files 0 small
 unzip_make large-files 1024 large
@@ -27,6 +42,12 @@ unzip_figure() { # unzip_figure NAME ARCHIVE GOAL REFERENCE...
 # The workers need cores to gain on bsdtar's one thread: on two, matching it is the goal.
 unzip_goal="≤ 0.8"
 [ "$(nproc)" -le 2 ] && unzip_goal="≤ 1.05"
+for kind in stored deflated; do
+  unzip_figure "zip of one flat 1 GiB package ($kind), the launcher's extraction, vs bsdtar -xf" \
+    "flat-$kind-1g" "≤ 1.0" bsdtar -xf "$unzip_data/flat-$kind-1g.zip" -C "$unzip_out"
+done
+# The older rows: a folder of 5,000 files is a bundle-style package, which the launcher refuses;
+# they still show the extraction workers at work on many files.
 unzip_figure "zip extraction of 1 GiB (5,000 mixed files) vs bsdtar -xf" payload-1g "$unzip_goal" \
   bsdtar -xf "$unzip_data/payload-1g.zip" -C "$unzip_out"
 unzip_figure "zip extraction of 1 GiB (5,000 mixed files) vs unzip -q" payload-1g "≤ 1.0" \

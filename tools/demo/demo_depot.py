@@ -111,6 +111,9 @@ events {{ worker_connections 64; }}
 http {{
     log_format depot '$request "$http_range" "$http_if_range" $status $body_bytes_sent';
     access_log {dir}/access.log depot;
+    # When each request ended and how long it took, for the whole-run benchmark's breakdown.
+    log_format times '$msec $request_time $request';
+    access_log {dir}/times.log times;
     client_body_temp_path {dir}/tmp/body;
     proxy_temp_path {dir}/tmp/proxy;
     fastcgi_temp_path {dir}/tmp/fastcgi;
@@ -193,7 +196,7 @@ def start(options):
         if port_in_use(port):
             sys.exit("demo depot: 127.0.0.1:%d is in use (another demo depot running?)" % port)
     os.makedirs(os.path.join(run, "tmp"), exist_ok=True)
-    for name in ("access.log", "error.log", "daemon.log"):
+    for name in ("access.log", "times.log", "error.log", "daemon.log"):
         open(os.path.join(run, name), "w").close()
     package_bytes = write_site(options, run)
     user = "user %s;\n" % getpass.getuser() if os.geteuid() == 0 else ""

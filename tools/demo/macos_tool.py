@@ -12,6 +12,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -193,7 +194,10 @@ def main():
     tool, arguments = sys.argv[1], sys.argv[2:]
     machine = simmac.Machine()
     machine.record_call(tool, arguments)
-    sys.exit(TOOLS[tool](machine, arguments))
+    started = time.time()
+    status = TOOLS[tool](machine, arguments)
+    machine.record_call_time(tool, started, time.time())
+    sys.exit(status)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ so a run with another HOME sees another machine:
   receipts/<id>.json     package receipts written by `installer`, read by `pkgutil`
   scenario/<name>        optional switches that make a tool misbehave (see below)
   calls.log              one JSON array per line: the tool name and its arguments
+  call-times.log         one line per finished call: the tool, when it started and ended
   depot-app.log          what the simulated Depot app did
   depot-app.pid          the running simulated Depot app, while it runs
 
@@ -65,6 +66,11 @@ class Machine:
         self.ensure()
         with open(os.path.join(self.dir, "calls.log"), "a", encoding="utf-8") as log:
             log.write(json.dumps([tool] + list(arguments)) + "\n")
+
+    def record_call_time(self, tool, started, ended):
+        """When a tool ran (seconds since the epoch), for the whole-run benchmark's breakdown."""
+        with open(os.path.join(self.dir, "call-times.log"), "a", encoding="utf-8") as log:
+            log.write("%s %.6f %.6f\n" % (tool, started, ended))
 
     def scenario(self, name):
         try:
