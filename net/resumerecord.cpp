@@ -1,5 +1,7 @@
 #include "net/resumerecord.h"
 
+#include "support/regularfile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,44 +53,41 @@ bool ResumeRecord::parse(const QByteArray &text, ResumeRecord &record)
 
 bool ResumeRecord::read(const QString &path, ResumeRecord &record, QString &reason)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        reason = code == ENOENT  ? QStringLiteral("there is no resume record")
-                 : code == ELOOP ? QStringLiteral("the resume record is a link")
-                                 : QStringLiteral("the resume record cannot be opened (%1)")
-                                       .arg(qt_error_string(code));
-        return false;
-    }
-    struct stat info;
+    RegularFile file;
+    QString error;
     QByteArray text;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = QStringLiteral("the resume record is not a regular file");
-    } else if (info.st_size > maxFileSize) {
-        reason = QStringLiteral("the resume record is larger than %1 bytes").arg(maxFileSize);
-    } else {
-        // One byte more than allowed tells a file that grew since fstat.
-        text.resize(maxFileSize + 1);
-        qint64 total = 0;
-        while (total < text.size()) {
-            const ssize_t count = ::read(fd, text.data() + total, size_t(text.size() - total));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                if (count < 0)
-                    reason = QStringLiteral("the resume record cannot be read");
-                break;
-            }
-            total += count;
+    if (!file.open(path, error)) {
+        switch (file.failure()) {
+        case RegularFile::Failure::Missing:
+            reason = QStringLiteral("there is no resume record");
+            break;
+        case RegularFile::Failure::Link:
+            reason = QStringLiteral("the resume record is a link");
+            break;
+        case RegularFile::Failure::NotRegular:
+            reason = QStringLiteral("the resume record is not a regular file");
+            break;
+        default:
+            reason = QStringLiteral("the resume record cannot be opened (%1)").arg(error);
+            break;
         }
-        text.truncate(total);
-        if (reason.isEmpty() && total > maxFileSize)
-            reason = QStringLiteral("the resume record is larger than %1 bytes").arg(maxFileSize);
-    }
-    ::close(fd);
-    if (!reason.isEmpty())
         return false;
+    }
+    const QString tooLarge =
+        QStringLiteral("the resume record is larger than %1 bytes").arg(maxFileSize);
+    if (file.size() > maxFileSize) {
+        reason = tooLarge;
+        return false;
+    }
+    if (!file.readAtMost(maxFileSize, text, error)) {
+        reason = QStringLiteral("the resume record cannot be read");
+        return false;
+    }
+    // readAtMost takes one byte past the limit: a record that grew since it was opened.
+    if (text.size() > maxFileSize) {
+        reason = tooLarge;
+        return false;
+    }
     if (!parse(text, record)) {
         reason = QStringLiteral("the resume record does not parse");
         return false;

@@ -18,11 +18,17 @@ bool RegularFile::open(const QString &path, QString &error)
     const int opened =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
-        error = qt_error_string(errno);
+        const int code = errno;
+        // O_NOFOLLOW refuses a link at the path with ELOOP.
+        lastFailure = code == ENOENT  ? Failure::Missing
+                      : code == ELOOP ? Failure::Link
+                                      : Failure::CannotOpen;
+        error = qt_error_string(code);
         return false;
     }
     struct stat info;
     if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        lastFailure = Failure::NotRegular;
         error = QStringLiteral("Not a regular file");
         ::close(opened);
         return false;
@@ -64,6 +70,7 @@ bool RegularFile::readAtMost(qint64 limit, QByteArray &out, QString &error)
 
 void RegularFile::close()
 {
+    lastFailure = Failure::None;
     if (fd >= 0)
         ::close(fd);
     fd = -1;

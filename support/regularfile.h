@@ -16,10 +16,14 @@ public:
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
+    // Why the last open failed, for callers that tell the cases apart.
+    enum class Failure { None, Missing, Link, NotRegular, CannotOpen };
+
     // Opens path read-only. False, with error set to the system's text ("Not a regular file"
-    // for a folder, pipe or device), when path is a link, cannot be opened or is not a
-    // regular file; nothing stays open then.
+    // for a folder, pipe or device) and failure() saying which case it was, when path is a
+    // link, cannot be opened or is not a regular file; nothing stays open then.
     [[nodiscard]] bool open(const QString &path, QString &error);
+    Failure failure() const { return lastFailure; }
 
     // The size the file had when it was opened; -1 when none is open.
     qint64 size() const { return openedSize; }
@@ -33,4 +37,5 @@ public:
 private:
     int fd = -1;
     qint64 openedSize = -1;
+    Failure lastFailure = Failure::None;
 };
