@@ -14,8 +14,10 @@ startup_figure() {
   FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure "$1" "$2" -- \
     "$build/bench/startup/bench_startup_$3" -- "$build/bench/startup/bench_startup_$4"
 }
-startup_figure "start-up vs empty Qt window" "≤ 1.5" launcher empty
-startup_figure "start-up vs Qt window with a line of text" "reference only" launcher text
+# The first goal, kept for reference: an empty window never loads the font configuration.
+startup_figure "start-up vs empty Qt window" "reference only" launcher empty
+startup_figure "start-up vs a plain Qt window with a line of text (no launcher libraries)" "≤ 1.25" \
+  launcher text
 startup_figure "empty Qt window with the launcher's libraries vs without" "reference only" \
   empty_linked empty
 startup_figure "Qt window with a line of text and the launcher's libraries vs empty Qt window" \
