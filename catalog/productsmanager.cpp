@@ -89,6 +89,10 @@ void ProductsManager::getProductsFromTheServer()
     request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt's ratio check fails a catalogue of more than 10 MiB that gzip shrank more than 40
+    // times, which large repetitive catalogues are; the decoded bytes are counted against
+    // answerLimit as they arrive and the deadline ends a slow answer, which bounds a bomb.
+    request.setDecompressedSafetyCheckThreshold(-1);
 
     auto *network = new QNetworkAccessManager(this);
     ProxySettings::refuseCredentials(network);
@@ -109,6 +113,7 @@ void ProductsManager::getProductsFromTheServer()
     abortReason = Abort::None;
     currentUrl = request.url();
     QNetworkReply *reply = network->get(request);
+    reply->setReadBufferSize(readBufferSize);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrivingData(reply); });
     connect(reply, &QNetworkReply::redirected, this,
             [this, reply](const QUrl &target) { onRedirected(reply, target); });
@@ -124,9 +129,13 @@ void ProductsManager::getProductsFromTheServer()
 
 void ProductsManager::takeArrivingData(QNetworkReply *reply)
 {
-    body += reply->readAll();
-    if (body.size() <= answerLimit || abortReason != Abort::None)
+    if (abortReason != Abort::None)
         return;
+    // Judged before the bytes are taken, so the body never grows past the limit.
+    if (body.size() + reply->bytesAvailable() <= answerLimit) {
+        body += reply->readAll();
+        return;
+    }
     qDebug() << "The catalogue answer is larger than" << answerLimit << "bytes, aborting";
     abortReason = Abort::TooLarge;
     body.clear();

@@ -29,6 +29,9 @@ public:
     // A request is aborted when it has not ended this long after it was sent, however slowly
     // data still moves; it then ends as a connectivity failure, like a time-out.
     static constexpr int requestDeadlineMs = 120000;
+    // What Qt's network thread may hold of the answer, decoded, before this thread takes it:
+    // without a bound it inflates a gzip answer as fast as it arrives, whatever the cap.
+    static constexpr qint64 readBufferSize = 16 * 1024;
 
     // parserMode false is the strict parse the launcher uses; true accepts every platform and
     // incomplete entries.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -476,22 +477,57 @@ private Q_SLOTS:
         QCOMPARE(fetch(*manager), QStringList{"finished"});
     }
 
-    // Qt's check on the decompressed size stays on: a small gzip answer that inflates to
-    // gigabytes ends as an error long before it could fill the memory.
-    void gzipBombIsRefused()
+    void compressedAnswers_data()
     {
-        TestHttpServer::Answer bomb;
-        bomb.replaceBody = true;
-        bomb.otherBody = TestUtil::gzip(QByteArray(512 * 1024 * 1024, ' '));
-        QVERIFY(!bomb.otherBody.isEmpty());
-        bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
-        server.queueAnswer(cataloguePath, bomb);
+        QTest::addColumn<QByteArray>("decoded"); // empty: the bomb below
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("logLine");
+        // A large catalogue as a CDN sends it: 20 MB that gzip shrinks about 49 times, which
+        // Qt's own ratio check (past 10 MiB, more than 40 times) would take for a bomb. The
+        // bulk is one long text field, so that the parse stays quick.
+        QByteArray notes;
+        QRandomGenerator random(7);
+        while (notes.size() < 20 * 1000 * 1000) {
+            QByteArray line = "Release notes line " +
+                              QByteArray::number(random.generate(), 16).rightJustified(8, '0');
+            notes += line.leftJustified(456, 'x');
+        }
+        QByteArray large = depotCatalogue("2.0.0");
+        large.insert(large.indexOf("\"version\""), "\"notes\": \"" + notes + "\", ");
+        QTest::newRow("20 MB catalogue at 49:1") << large << QStringList{"finished"} << QString();
+        // 2 GiB of zeros in 2 MiB of gzip: the decoded bytes reach the cap long before.
+        QTest::newRow("2 GiB gzip bomb")
+            << QByteArray() << QStringList{unexpectedResponse()}
+            << QStringLiteral("The catalogue answer is larger than %1 bytes, aborting")
+                   .arg(CatalogLimits::maxCatalogueSize);
+    }
+
+    // A gzip answer is judged by what it decodes to: a large catalogue parses whatever its
+    // ratio, and one that inflates without bound ends at the decoded-size cap.
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, decoded);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, logLine);
+        TestHttpServer::Answer answer;
+        answer.replaceBody = true;
+        answer.otherBody = decoded.isEmpty()
+                               ? TestUtil::gzipRepeated(QByteArray(1024 * 1024, '\0'), 2048)
+                               : TestUtil::gzip(decoded);
+        QVERIFY(!answer.otherBody.isEmpty());
+        if (!decoded.isEmpty())
+            QVERIFY2(decoded.size() / answer.otherBody.size() > 40,
+                     qPrintable(QString::number(decoded.size() / answer.otherBody.size())));
+        answer.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        server.queueAnswer(cataloguePath, answer);
         auto manager = newManager();
         const qsizetype mark = TestUtil::logMessages().size();
-        QCOMPARE(fetch(*manager), QStringList{unexpectedError()});
-        QCOMPARE(logSince(mark).size(), 1);
-        QVERIFY2(logSince(mark).first().startsWith("Failed to download information about products"),
-                 qPrintable(logSince(mark).first()));
+        QCOMPARE(fetch(*manager), expected);
+        if (!logLine.isEmpty())
+            QVERIFY2(TestUtil::logMessages().mid(mark).contains(logLine),
+                     qPrintable(TestUtil::logMessages().mid(mark).join('\n')));
+        else
+            QCOMPARE(manager->getProduct(depotProductKey).versions.size(), 1);
     }
 
     void redirects_data()

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <zlib.h>
+
 namespace TestUtil {
 
 QString sourceDir()
@@ -75,4 +77,41 @@ QByteArray TestUtil::gzip(const QByteArray &data)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput();
+}
+
+QByteArray TestUtil::gzipRepeated(const QByteArray &unit, int count)
+{
+    // A full flush ends the block on a byte boundary and forgets the window, so the same
+    // bytes decode to unit wherever they stand in the stream.
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return {};
+    QByteArray block(int(deflateBound(&stream, uLong(unit.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(unit.constData()));
+    stream.avail_in = uInt(unit.size());
+    stream.next_out = reinterpret_cast<Bytef *>(block.data());
+    stream.avail_out = uInt(block.size());
+    const int flushed = deflate(&stream, Z_FULL_FLUSH);
+    block.truncate(block.size() - int(stream.avail_out));
+    deflateEnd(&stream);
+    if (flushed != Z_OK || stream.avail_in != 0)
+        return {};
+
+    const uLong unitCrc =
+        crc32(0L, reinterpret_cast<const Bytef *>(unit.constData()), uInt(unit.size()));
+    uLong crc = 0;
+    for (int i = 0; i < count; ++i)
+        crc = i == 0 ? unitCrc : crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+    const quint32 size = quint32(quint64(unit.size()) * quint64(count));
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out.reserve(10 + block.size() * count + 10);
+    for (int i = 0; i < count; ++i)
+        out += block;
+    // An empty final block with fixed codes, then the CRC-32 and the length modulo 2^32.
+    out += QByteArray("\x03\x00", 2);
+    for (const quint32 value : {quint32(crc), size})
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((value >> shift) & 0xff);
+    return out;
 }

@@ -24,5 +24,8 @@ QByteArray readFile(const QString &path);
 QStringList logMessages(const QString &path = installLogPath());
 // data in the gzip format, made by the gzip tool (empty when it fails).
 QByteArray gzip(const QByteArray &data);
+// A gzip stream that inflates to count copies of unit, made without ever holding them all:
+// unit is deflated once and its block repeated (a gzip bomb of gigabytes in a few MiB).
+QByteArray gzipRepeated(const QByteArray &unit, int count);
 
 } // namespace TestUtil
