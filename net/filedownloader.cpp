@@ -382,10 +382,11 @@ void FileDownloader::checkMinimumRate()
     }
     const qint64 moved = requestBytes - requestBytesAtWindowStart;
     requestBytesAtWindowStart = requestBytes;
-    if (moved >= minimumRateBytes)
+    const qint64 floor = minimumBytesPerSecond * minimumRateWindowMs / 1000;
+    if (moved >= floor)
         return;
     qDebug() << "Transfer of" << url << "moved" << moved << "bytes in" << minimumRateWindowMs
-             << "ms, aborting";
+             << "ms, below the floor of" << floor << "bytes, aborting";
     rateTimer->stop();
     // Reported by the reply as an operation cancelled, which is retried like a time-out.
     reply->abort();

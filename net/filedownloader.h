@@ -45,10 +45,13 @@ public:
     static constexpr int defaultTransferTimeoutMs = 30000;
     // Largest body accepted in memory mode; a longer one fails the download.
     static constexpr qint64 maxMemoryBodySize = 64 * 1024 * 1024;
-    // A transfer that moves fewer bytes than this in one window is aborted and retried like
-    // one that stalled.
-    static constexpr qint64 defaultMinimumRateBytes = 1024;
-    static constexpr int defaultMinimumRateWindowMs = 60000;
+    // A transfer whose average rate over one window falls below this floor is aborted and
+    // retried like one that stalled, so a trickle ends with the retry budget instead of
+    // holding the download for months. 32 KiB/s over 3 minutes (5.6 MiB a window) is 40 times
+    // below the slowest line users have (10 Mbit/s) and long enough to ride out a few bad
+    // minutes; a package then takes at most 9 hours a gigabyte, however it is sent.
+    static constexpr qint64 defaultMinimumBytesPerSecond = 32 * 1024;
+    static constexpr int defaultMinimumRateWindowMs = 180000;
     // A partial file left by an earlier run is continued only when it was written this recently.
     static constexpr qint64 maxResumeAgeSeconds = 7 * 24 * 3600;
 
@@ -95,10 +98,11 @@ public:
     // response of <url> is too large." and no retry. 0 (the default) means the build setting
     // maxPackageBytes in file mode and maxMemoryBodySize in memory mode.
     void setMaximumSize(qint64 bytes) { maximumSizeOverride = bytes; }
-    // The slowest transfer tolerated: at least bytes in every window of windowMs.
-    void setMinimumRate(qint64 bytes, int windowMs)
+    // The slowest transfer tolerated: on average at least bytesPerSecond in every window of
+    // windowMs (defaultMinimumBytesPerSecond and defaultMinimumRateWindowMs unless changed).
+    void setMinimumRate(qint64 bytesPerSecond, int windowMs)
     {
-        minimumRateBytes = bytes;
+        minimumBytesPerSecond = bytesPerSecond;
         minimumRateWindowMs = windowMs;
     }
     // How the names of redirect targets are looked up (the system's resolver unless changed).
@@ -177,7 +181,7 @@ private:
     int transferTimeoutMs = defaultTransferTimeoutMs;
     double retryPauseScale = 1.0;
     qint64 maximumSizeOverride = 0;
-    qint64 minimumRateBytes = defaultMinimumRateBytes;
+    qint64 minimumBytesPerSecond = defaultMinimumBytesPerSecond;
     int minimumRateWindowMs = defaultMinimumRateWindowMs;
     RedirectPolicy::HostResolver hostResolver;
     // Checks the current request's rate once per window; child object, created on first use.

@@ -700,22 +700,32 @@ void FileDownloaderTest::fileLargerThanTheMaximumFails()
 
 void FileDownloaderTest::trickleIsAbortedAndRetriedLikeAStall_data()
 {
+    QTest::addColumn<int>("intervalMs"); // the trickle: one byte every intervalMs
+    QTest::addColumn<int>("size");
     QTest::addColumn<int>("trickles");
     QTest::addColumn<QString>("expectedError");
-    QTest::newRow("once, then a whole answer") << 1 << QString();
-    QTest::newRow("on every attempt")
-        << 1 + FileDownloader::maxRetries << QStringLiteral("No internet connection.");
+    // Against a floor of 100 bytes a second over 500 ms: 20 bytes a second is a fifth of it,
+    // 500 bytes a second well above it even on a loaded machine.
+    QTest::newRow("below the floor once, then a whole answer") << 50 << 4000 << 1 << QString();
+    QTest::newRow("below the floor on every attempt")
+        << 50 << 4000 << 1 + FileDownloader::maxRetries
+        << QStringLiteral("No internet connection.");
+    QTest::newRow("slow but above the floor") << 2 << 600 << 1 << QString();
 }
 
-// One byte every 50 ms keeps the transfer time-out from firing; the minimum rate ends it and
-// the download goes on as after a stall, resuming from the bytes on disk.
+// A trickle keeps the transfer time-out from firing; the floor on the average rate ends it and
+// the download goes on as after a stall, resuming from the bytes on disk, until the retry
+// budget is spent. A transfer that is slow but above the floor is left to finish.
 void FileDownloaderTest::trickleIsAbortedAndRetriedLikeAStall()
 {
+    QFETCH(int, intervalMs);
+    QFETCH(int, size);
     QFETCH(int, trickles);
     QFETCH(QString, expectedError);
-    const QByteArray body = randomBytes(4000);
+    const bool belowFloor = intervalMs > 10;
+    const QByteArray body = randomBytes(size);
     server->setResource("/p.zip", makeResource(body, "\"v1\""));
-    server->queueAnswers("/p.zip", QList<Answer>(trickles, Answer::trickling(50)));
+    server->queueAnswers("/p.zip", QList<Answer>(trickles, Answer::trickling(intervalMs)));
 
     DownloadRun run;
     run.downloader->setMinimumRate(100, 500);
@@ -724,12 +734,14 @@ void FileDownloaderTest::trickleIsAbortedAndRetriedLikeAStall()
     QVERIFY(run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body)));
     QVERIFY(run.waitForEnd());
     QCOMPARE(run.error(), expectedError);
+    const int aborts = belowFloor ? trickles : 0;
     QCOMPARE(log->messagesStartingWith(QStringLiteral("Transfer of \"%1\" moved").arg(url)).size(),
-             trickles);
-    QCOMPARE(log->count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), trickles);
+             aborts);
+    QCOMPARE(log->count(QStringLiteral("HTTP request \"%1\" failed 5").arg(url)), aborts);
     if (expectedError.isEmpty()) {
         QCOMPARE(TestUtil::readFile(folder->path() + "/p.zip"), body);
-        QVERIFY(server->requests().last().hasHeader("Range"));
+        QCOMPARE(server->requests().size(), aborts + 1);
+        QCOMPARE(server->requests().last().hasHeader("Range"), belowFloor);
     } else {
         QVERIFY(run.retryFlag());
         QCOMPARE(server->requests().size(), trickles);
