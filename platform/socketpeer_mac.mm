@@ -1,9 +1,9 @@
-// Who is at the other end of a local socket, as the kernel of macOS records it: the process id
-// by the LOCAL_PEERPID socket option and the effective user id by getpeereid(), both taken
-// when the peer connected (or listened), so a descriptor passed on does not change them; the
-// process's executable by proc_pidpath().
+// Who is at the other end of a local socket on macOS, as Qt values: the BSD calls themselves
+// (LOCAL_PEERTOKEN, getpeereid, proc_pidpath_audittoken) are in socketpeer_darwin.c; here the
+// loopback listener's owner by libproc.
 // Not compiled on the Linux machines (see docs/macos.md).
 #include "platform/socketpeer.h"
+#include "platform/socketpeer_darwin.h"
 
 #include <QFile>
 
@@ -114,48 +114,49 @@ bool loopbackListenerUserId(quint16 port, qint64 &userId, int &errorNumber)
     return true;
 }
 
-ProcessExecutable processExecutable(qint64 processId)
+namespace {
+
+ProcessExecutable executableOf(qint64 processId, const orlumo_socket_peer &found)
 {
     ProcessExecutable result;
-    const auto fail = [&](const QString &text) {
-        result.error = QStringLiteral("The executable of process %1 %2").arg(processId).arg(text);
-        return result;
-    };
-    if (processId <= 0)
-        return fail(QStringLiteral("cannot be told: no process id"));
-    // proc_pidpath wants a buffer of PROC_PIDPATHINFO_MAXSIZE and answers the path's length,
-    // 0 (or less) with errno on failure.
-    char path[PROC_PIDPATHINFO_MAXSIZE];
-    if (proc_pidpath(pid_t(processId), path, sizeof path) <= 0)
-        return fail(QStringLiteral("cannot be read: ") + qt_error_string(errno));
-    // The path the kernel kept may lead through a link made since, or name a file that is
-    // gone: realpath resolves it within PATH_MAX, or fails.
-    char resolved[PATH_MAX];
-    if (!realpath(path, resolved))
-        return fail(QStringLiteral("was deleted or cannot be resolved: ") +
-                    QFile::decodeName(path));
-    result.path = QFile::decodeName(resolved);
+    const QString prefix = QStringLiteral("The executable of process %1 ").arg(processId);
+    if (found.path_step == orlumo_path_found)
+        result.path = QFile::decodeName(found.path);
+    else if (found.path_step == orlumo_path_unread)
+        result.error =
+            prefix + QStringLiteral("cannot be read: ") + qt_error_string(found.path_error);
+    else
+        result.error = prefix + QStringLiteral("was deleted or cannot be resolved: ") +
+                       QFile::decodeName(found.path);
     return result;
+}
+
+} // namespace
+
+ProcessExecutable processExecutable(qint64 processId)
+{
+    if (processId <= 0 || processId > INT_MAX) {
+        ProcessExecutable result;
+        result.error = QStringLiteral("The executable of process %1 cannot be told: no process id")
+                           .arg(processId);
+        return result;
+    }
+    orlumo_socket_peer found{};
+    orlumo_process_path(int(processId), &found);
+    return executableOf(processId, found);
 }
 
 bool readSocketPeer(qintptr socketDescriptor, SocketPeer &peer, int &errorNumber)
 {
-    const int descriptor = int(socketDescriptor);
-    pid_t processId = 0;
-    socklen_t length = sizeof processId;
-    if (getsockopt(descriptor, SOL_LOCAL, LOCAL_PEERPID, &processId, &length) != 0) {
-        errorNumber = errno;
+    orlumo_socket_peer found{};
+    const int failure = orlumo_read_socket_peer(int(socketDescriptor), &found);
+    if (failure != 0) {
+        errorNumber = failure;
         return false;
     }
-    uid_t userId = 0;
-    gid_t groupId = 0;
-    if (getpeereid(descriptor, &userId, &groupId) != 0) {
-        errorNumber = errno;
-        return false;
-    }
-    peer.processId = processId;
-    peer.userId = userId;
-    const ProcessExecutable executable = processExecutable(peer.processId);
+    peer.processId = found.process_id;
+    peer.userId = found.user_id;
+    const ProcessExecutable executable = executableOf(peer.processId, found);
     peer.executable = executable.path;
     peer.executableError = executable.error;
     return true;

@@ -24,8 +24,15 @@ ProcessExecutable processExecutable(qint64 processId)
         return fail(QStringLiteral("cannot be told: no process id"));
     char buffer[PATH_MAX];
     const ssize_t length = readlink(link.constData(), buffer, sizeof buffer);
-    if (length < 0)
-        return fail(QStringLiteral("cannot be read: ") + qt_error_string(errno));
+    if (length < 0) {
+        // A process that is gone has no /proc entry at all: said as the kernel of macOS says
+        // it, so that callers and their tests read one text.
+        const int error = errno;
+        const QByteArray entry = "/proc/" + QByteArray::number(processId);
+        return fail(QStringLiteral("cannot be read: ") +
+                    qt_error_string(
+                        error == ENOENT && access(entry.constData(), F_OK) != 0 ? ESRCH : error));
+    }
     // readlink does not say whether it cut the path; one that fills the buffer may be cut.
     if (size_t(length) >= sizeof buffer)
         return fail(QStringLiteral("has a path longer than %1 bytes").arg(PATH_MAX));

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -550,7 +551,8 @@ private Q_SLOTS:
             pid = 1;
         } else if (process == "finished") {
             QProcess done;
-            done.start("/bin/true", {});
+            // /bin/true on Linux, /usr/bin/true on macOS.
+            done.start(QStandardPaths::findExecutable("true"), {});
             QVERIFY(done.waitForStarted());
             pid = done.processId();
             QVERIFY(done.waitForFinished());

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QUuid>
@@ -55,8 +56,7 @@ private Q_SLOTS:
                                           "process id";
         QTest::newRow("a finished process")
             << "finished"
-            << "The executable of process <pid> cannot be read: No such file or "
-               "directory";
+            << "The executable of process <pid> cannot be read: No such process";
     }
 
     void processExecutableFails()
@@ -66,7 +66,8 @@ private Q_SLOTS:
         qint64 pid = 0;
         if (process == "finished") {
             QProcess done;
-            done.start("/bin/true", {});
+            // /bin/true on Linux, /usr/bin/true on macOS.
+            done.start(QStandardPaths::findExecutable("true"), {});
             QVERIFY(done.waitForStarted());
             pid = done.processId();
             QVERIFY(done.waitForFinished());
