@@ -24,7 +24,7 @@ endfunction()
 # Writes the Info.plist of one edition to output. The version is the project's; the minimum
 # system version is the deployment target the code is compiled for.
 function(orlumo_render_info_plist output migration)
-  orlumo_bundle_name(ORLUMO_BUNDLE_NAME ${migration})
+  orlumo_bundle_name(ORLUMO_BUNDLE_NAME "${migration}")
   set(ORLUMO_BUNDLE_ID "${ORLUMO_BUNDLE_IDENTIFIER}")
   if(migration)
     string(APPEND ORLUMO_BUNDLE_ID ".MigrateWren")
@@ -33,6 +33,9 @@ function(orlumo_render_info_plist output migration)
   if(ORLUMO_MACOS_MINIMUM STREQUAL "")
     message(FATAL_ERROR "CMAKE_OSX_DEPLOYMENT_TARGET is empty: the bundle needs a minimum system version")
   endif()
+  # The menu bar shows CFBundleName, which Apple keeps under 16 characters; the folder, the
+  # executable and the application name (which decides the data folder) keep the full name.
+  set(ORLUMO_BUNDLE_SHORT_NAME "Depot Launcher")
   configure_file("${PROJECT_SOURCE_DIR}/resources/Info.plist.in" "${output}" @ONLY)
 endfunction()
 

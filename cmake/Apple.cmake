@@ -26,9 +26,10 @@ endfunction()
 # Turns the launcher's executable into "<bundle name>.app" with its Info.plist and icon, and
 # installs it with Qt (and the crash-reporting client, when given) deployed inside.
 function(orlumo_apple_bundle target)
-  orlumo_bundle_name(bundle_name ${ORLUMO_MIGRATION_EDITION})
+  # Quoted: the preset hands the edition over from the environment, which may leave it empty.
+  orlumo_bundle_name(bundle_name "${ORLUMO_MIGRATION_EDITION}")
   set(plist "${CMAKE_CURRENT_BINARY_DIR}/${target}-Info.plist")
-  orlumo_render_info_plist("${plist}" ${ORLUMO_MIGRATION_EDITION})
+  orlumo_render_info_plist("${plist}" "${ORLUMO_MIGRATION_EDITION}")
 
   set(icns "${CMAKE_CURRENT_BINARY_DIR}/${ORLUMO_BUNDLE_ICON_NAME}.icns")
   orlumo_add_app_icon(${target}-icon "${icns}" icon_ok)

@@ -32,9 +32,14 @@ QString osVersionString()
 
 QVersionNumber osVersionNumber()
 {
-    const NSOperatingSystemVersion version = [[NSProcessInfo processInfo] operatingSystemVersion];
-    return QVersionNumber(int(version.majorVersion), int(version.minorVersion),
-                          int(version.patchVersion));
+    // Called on worker threads too, which have no pool of their own to drain what Foundation
+    // autoreleases.
+    @autoreleasepool {
+        const NSOperatingSystemVersion version =
+            [[NSProcessInfo processInfo] operatingSystemVersion];
+        return QVersionNumber(int(version.majorVersion), int(version.minorVersion),
+                              int(version.patchVersion));
+    }
 }
 
 } // namespace platform

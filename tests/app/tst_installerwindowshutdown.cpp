@@ -1,6 +1,7 @@
 // The window closed while the catalogue manager is still at work on its thread: the
 // destruction stops the manager and ends the thread without hanging, and nothing the stopped
 // work would have reported arrives.
+// Linux only: the simulated Mac and web site of tools/.
 #include "app/installerwindow.h"
 #include "catalog/productsmanager.h"
 

@@ -1,5 +1,6 @@
 // The launcher binary run as a separate process: its options, its exit statuses and the crash
 // reporting calls, seen through the crash-reporting stand-in library.
+// Linux only: the crash stand-in is loaded through LD_LIBRARY_PATH as a .so.
 
 #include "crashstandindsn.h"
 #include "testmain.h"

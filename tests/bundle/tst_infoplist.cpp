@@ -59,7 +59,9 @@ private Q_SLOTS:
         const QVariantMap info = value.toMap();
 
         QCOMPARE(info.value("CFBundleIdentifier").toString(), identifier);
-        QCOMPARE(info.value("CFBundleName").toString(), name);
+        // The menu bar's name, under 16 characters in both editions.
+        QCOMPARE(info.value("CFBundleName").toString(), QString("Depot Launcher"));
+        QCOMPARE(info.value("CFBundleDisplayName").toString(), name);
         QCOMPARE(info.value("CFBundleExecutable").toString(), name);
         QCOMPARE(info.value("CFBundlePackageType").toString(), QString("APPL"));
         QCOMPARE(info.value("CFBundleShortVersionString").toString(),

@@ -20,20 +20,30 @@ name="$(basename "$0")"
 if [ "${FAKE_FAIL:-}" = "$name" ]; then echo "$name: simulated failure" >&2; exit 1; fi
 case "$name" in
 uname) echo Darwin ;;
-lipo) echo "x86_64 arm64" ;;
+lipo) case "$2" in *"${FAKE_THIN:-none}") echo arm64 ;; *) echo "x86_64 arm64" ;; esac ;;
+otool) case "$4" in */QtCore) minos=13.0 ;; *) minos=11.0 ;; esac
+  printf '      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n' "$minos" ;;
+ctest) echo "QINFO  : TlsTrustTest::initTestCase() TLS backend: securetransport" ;;
 plutil)
   case "$2" in
   status) echo "$FAKE_NOTARY_STATUS" ;;
   id) echo fake-submission ;;
+  LSMinimumSystemVersion) echo 12.0 ;;
   *) echo 1.1.65 ;;
   esac ;;
 cmake)
   if [ "$1" = --install ]; then
     contents="$4/Orlumo Depot Launcher.app/Contents"
-    mkdir -p "$contents/MacOS" "$contents/Frameworks/QtCore.framework" "$contents/PlugIns/platforms"
-    touch "$contents/Info.plist" "$contents/PlugIns/platforms/libqcocoa.dylib" \
-      "$contents/Frameworks/libsentry.dylib"
-    touch "$contents/MacOS/Orlumo Depot Launcher" "$contents/MacOS/crashpad_handler"
+    framework="$contents/Frameworks/QtCore.framework/Versions/A"
+    mkdir -p "$contents/MacOS" "$framework" "$contents/PlugIns/platforms" "$contents/PlugIns/tls"
+    touch "$contents/Info.plist"
+    # Mach-O files start with a magic number; the Info.plist does not.
+    for code in "$contents/PlugIns/platforms/libqcocoa.dylib" "$framework/QtCore" \
+      "$contents/PlugIns/tls/libqsecuretransportbackend.dylib" \
+      "$contents/Frameworks/libsentry.dylib" "$contents/MacOS/Orlumo Depot Launcher" \
+      "$contents/MacOS/crashpad_handler"; do
+      printf '\xcf\xfa\xed\xfe' >"$code"
+    done
     chmod +x "$contents/MacOS/Orlumo Depot Launcher" "$contents/MacOS/crashpad_handler"
   fi ;;
 xcrun) [ "$1 $2" = "notarytool submit" ] && echo '{}' ;;
@@ -47,6 +57,7 @@ struct Release
 {
     int exitCode = -1;
     QString errors;
+    QString output;
     QStringList calls;
 };
 
@@ -61,9 +72,12 @@ Release runRelease(const QString &root, const QMap<QString, QString> &settings)
         return {};
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    for (const char *name :
-         {"uname", "cmake", "lipo", "codesign", "plutil", "ditto", "hdiutil", "xcrun", "spctl"})
+    for (const char *name : {"uname", "cmake", "ctest", "lipo", "otool", "codesign", "plutil",
+                             "ditto", "hdiutil", "xcrun", "spctl"})
         QFile::link(tool, bin + "/" + name);
+    // Qt with its linguist tools.
+    QDir().mkpath(root + "/qt/bin");
+    QFile::link(tool, root + "/qt/bin/lrelease");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", bin + ":/usr/bin:/bin");
@@ -72,6 +86,7 @@ Release runRelease(const QString &root, const QMap<QString, QString> &settings)
     env.insert("ORLUMO_SIGN_IDENTITY", "Developer ID Application: Test (TEAM123456)");
     env.insert("ORLUMO_NOTARY_PROFILE", "test-profile");
     env.insert("FAKE_NOTARY_STATUS", "Accepted");
+    env.insert("CMAKE_PREFIX_PATH", root + "/boost;" + root + "/qt");
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
         if (it.value().isNull())
             env.remove(it.key());
@@ -86,6 +101,7 @@ Release runRelease(const QString &root, const QMap<QString, QString> &settings)
         return release;
     release.exitCode = script.exitCode();
     release.errors = QString::fromUtf8(script.readAllStandardError());
+    release.output = QString::fromUtf8(script.readAllStandardOutput());
     QFile calls(root + "/calls.txt");
     if (calls.open(QIODevice::ReadOnly))
         release.calls = QString::fromUtf8(calls.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -138,6 +154,20 @@ private Q_SLOTS:
         const qsizetype stapled = indexOf(calls, "xcrun [stapler] [staple]", {".dmg]"});
         const qsizetype assessed = indexOf(calls, "spctl [--assess]");
 
+        // Every Mach-O file is looked at for both architectures, the Info.plist is not; the
+        // bundle claims the highest minimum among them (QtCore's here), before it is sealed.
+        QVERIFY(indexOf(calls, "lipo [-archs]", {"QtCore]"}) > 0);
+        QVERIFY(indexOf(calls, "lipo [-archs]", {"crashpad_handler]"}) > 0);
+        QVERIFY(indexOf(calls, "lipo", {"Info.plist"}) < 0);
+        QVERIFY(indexOf(calls, "otool [-l] [-arch] [x86_64]", {"QtCore]"}) > 0);
+        const qsizetype minimum =
+            indexOf(calls, "plutil [-replace] [LSMinimumSystemVersion] [-string] [13.0]");
+        QVERIFY2(minimum > 0 && minimum < bundle, qPrintable(calls.join('\n')));
+        // The trust test ran against this Qt and named its backend.
+        QVERIFY(indexOf(calls, "ctest", {"[^net\\.TlsTrustTest$]"}) > 0);
+        QVERIFY2(release.output.contains("TLS backend: securetransport"),
+                 qPrintable(release.output));
+
         const qsizetype configured = indexOf(calls, "cmake [--preset] [macos-release]");
         const qsizetype installed = indexOf(calls, "cmake [--install]");
         QVERIFY(configured >= 0);
@@ -167,6 +197,18 @@ private Q_SLOTS:
                                      << "cmake"
                                      << "cmake: simulated failure"
                                      << "codesign";
+        QTest::newRow("no linguist tools")
+            << "CMAKE_PREFIX_PATH" << QString() << "no Qt linguist tools"
+            << "cmake";
+        QTest::newRow("one-architecture plug-in")
+            << "FAKE_THIN"
+            << "libqcocoa.dylib"
+            << "libqcocoa.dylib holds no x86_64 code (it holds: arm64 )"
+            << "codesign";
+        QTest::newRow("TLS trust test fails") << "FAKE_FAIL"
+                                              << "ctest"
+                                              << "the TLS trust test failed against this Qt"
+                                              << "codesign";
         QTest::newRow("signing fails") << "FAKE_FAIL"
                                        << "codesign"
                                        << "codesign: simulated failure"

@@ -2,6 +2,7 @@
 // package reach a host name this machine cannot resolve, which only the test proxy knows; the
 // catalogue request names its proxy in the log; a proxy that asks for credentials ends with a
 // text that says so, at once.
+// Linux only: the proxy is set in the environment, which Qt reads off macOS; on macOS Qt reads the network preferences (CFNetworkCopySystemProxySettings) instead.
 #include "testmain.h"
 #include "testutil.h"
 

@@ -1,5 +1,6 @@
 // The real-server check: a transfer from Debian's nginx that is cut off part-way resumes with
 // Range and If-Range and ends with the right file, or starts over when the file changed.
+// Linux only: Debian's nginx and its layout.
 #include "downloadrun.h"
 #include "messagecapture.h"
 #include "nginxserver.h"

@@ -9,6 +9,7 @@
 #include <orlumo/buildconfig.h>
 
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,8 @@ private Q_SLOTS:
 
 void TlsTrustTest::initTestCase()
 {
+    // Which TLS library Qt loaded decides how the roots are read; the release checks name it.
+    qInfo("TLS backend: %s", qPrintable(QSslSocket::activeBackend()));
     if (QString::fromUtf8(BuildConfig::extraCaFile) !=
         TestHttpServer::demoDepotFolder() + "/ca.pem")
         QSKIP("the build trusts another CA than the demo depot's");

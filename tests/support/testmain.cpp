@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,20 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
+
+    // Qt's per-user folders follow HOME on Linux; on macOS they come from the system's user
+    // record, and only Qt's test mode puts them under HOME. Without one of the two, parallel
+    // tests would share the runner's real data folder.
+    const auto followsHome = [&home] {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+            .startsWith(home.path() + QLatin1Char('/'));
+    };
+    if (!followsHome())
+        QStandardPaths::setTestModeEnabled(true);
+    if (!followsHome()) {
+        std::fprintf(stderr, "the per-user data folder does not follow HOME\n");
+        return 2;
+    }
 
     int failures = 0;
     bool ran = false;

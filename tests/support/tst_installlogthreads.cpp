@@ -1,5 +1,6 @@
 // Eight threads logging at once while the crash reporter records every Qt message as a
 // breadcrumb: no line is torn or lost, and every Qt message becomes exactly one breadcrumb.
+// Linux only: the crash stand-in is loaded through LD_LIBRARY_PATH as a .so.
 #include "testmain.h"
 #include "testutil.h"
 
