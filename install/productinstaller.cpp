@@ -143,6 +143,9 @@ bool ProductInstaller::startSource(QString &error)
     }
     downloader = new FileDownloader(this);
     downloader->setRetryPauseScale(retryPauseScale);
+    downloader->setSpaceCheck([this](qint64 wholeBytes, qint64 toFetch, QString &error) {
+        return roomForPackage(wholeBytes, toFetch, error);
+    });
     connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
     connect(downloader, &FileDownloader::errorOccurred, this,
             [this](FileDownloader *, const QString &message, bool retry) {
@@ -153,6 +156,14 @@ bool ProductInstaller::startSource(QString &error)
                 onDownloadProgress(bytesReceived, bytesTotal);
             });
     return downloader->downloadToFile(url, downloadFolder, error, expectedChecksum);
+}
+
+bool ProductInstaller::roomForPackage(qint64 wholeBytes, qint64 toFetch, QString &error) const
+{
+    const QString staging = QString::fromLatin1(rootStagingFolder);
+    return FreeSpace::fits(
+        {{downloadFolder, toFetch}, {staging, wholeBytes}, {staging, wholeBytes}}, spaceMargin,
+        volumeSpace, error);
 }
 
 void ProductInstaller::onDownloadFailed(const QString &message, bool retry)

@@ -8,6 +8,7 @@
 // the next with that address's own checksum, and only the last one's failure is reported.
 #pragma once
 
+#include "install/freespace.h"
 #include "install/verifiedpackage.h"
 #include "net/downloadsource.h"
 #include "support/systemenvironment.h"
@@ -83,6 +84,12 @@ public:
     // Where the disk-image and installer tools are and how long they may run; set it before
     // the step that runs them (startDownload for the disk image, launchInstallerLocally).
     void setSystemEnvironment(const SystemEnvironment &environment);
+    // Asks about the free space of a volume (the system's answer unless a test hands in its
+    // own), and what each volume must keep free beyond what the run writes to it.
+    void setVolumeSpaceProbe(FreeSpace::Probe probe) { volumeSpace = std::move(probe); }
+    void setSpaceMargin(qint64 bytes) { spaceMargin = bytes; }
+    // Where the administrator command makes its own copy of the package and unpacks it.
+    static constexpr char rootStagingFolder[] = "/tmp";
     // What runs the installation script; set it before launchInstallerLocally.
     void setAppleScriptRunner(AppleScriptRunner runner) { runAppleScript = std::move(runner); }
 
@@ -117,6 +124,10 @@ private:
     // last source's refusal, or a local failure, which tries no further source.
     [[nodiscard]] bool startSourceFrom(int index, QString &error);
     [[nodiscard]] bool startSource(QString &error);
+    // Whether a package of wholeBytes, toFetch of them still to come, fits where the run puts
+    // it: the download in its folder, and root's copy and its unpacked tree in the staging
+    // folder, usually the same volume.
+    [[nodiscard]] bool roomForPackage(qint64 wholeBytes, qint64 toFetch, QString &error) const;
     void onDownloadFailed(const QString &message, bool retry);
     void onDownloadProgress(qulonglong bytesReceived, qulonglong bytesTotal);
     void logHandOver(const QString &reason) const;
@@ -155,6 +166,8 @@ private:
     // Lives on unpackThread; deleted here once that thread has ended.
     ZipDMGUnpacker *unpacker = nullptr;
     SystemEnvironment environment;
+    FreeSpace::Probe volumeSpace;
+    qint64 spaceMargin = FreeSpace::defaultMargin;
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
     AppleScriptRunner runAppleScript;

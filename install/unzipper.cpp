@@ -3,11 +3,11 @@
 #include "support/sha256.h"
 
 #include "install/fileremoval.h"
+#include "install/freespace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QThread>
 
 #include <unzip.h>
@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -152,15 +153,6 @@ void applyFolderMode(const PendingFolderMode &folder)
     ::close(fd);
 }
 
-// The nearest folder at or above path that exists, for asking about its volume.
-QString existingAncestor(const QString &path)
-{
-    QString candidate = QDir::cleanPath(QDir(path).absolutePath());
-    while (!QFileInfo::exists(candidate) && candidate != QLatin1String("/"))
-        candidate = QFileInfo(candidate).absolutePath();
-    return candidate;
-}
-
 // Creates targetFolder (its parents as needed) as a real folder: a link planted there is
 // removed, never followed. When this call made it, it is the first path in files, so the
 // caller's cleanup leaves no empty folder behind.
@@ -292,6 +284,20 @@ QString openForWriting(const QByteArray &native, int flags, QFile &file)
     return QString();
 }
 
+// A write the disk cut short reports no reason; writing the rest again brings the system's own
+// ("No space left on device") into the file's error text.
+bool writeAll(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 // Copies size bytes of the entry open on zip to file in chunks, hashing what is written when
 // digest is given; stopped is asked before every chunk. Empty, or the failure's message.
 QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sha256 *digest,
@@ -310,7 +316,7 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
         if (n == 0)
             return QStringLiteral("Error code 7 (%1)").arg(remaining);
         remaining -= ZPOS64_T(n);
-        if (file.write(buffer.constData(), n) != n)
+        if (!writeAll(file, buffer.constData(), n))
             return QStringLiteral("I/O error (%1)").arg(file.errorString());
         if (digest)
             digest->addData(buffer.constData(), n);
@@ -772,21 +778,12 @@ bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &e
             sizes.largestFile = qMax<quint64>(sizes.largestFile, info.uncompressed_size);
         }
     }
-    const QStorageInfo volume(existingAncestor(targetFolder));
-    const qint64 available = volume.isValid() ? volume.bytesAvailable() : -1;
-
-    if (available < 0)
-        return true;
-    const quint64 usable =
-        available > limits.reservedBytes ? quint64(available - limits.reservedBytes) : 0;
-    if (total > usable) {
-        error = QStringLiteral("The archive needs %1 bytes, but only %2 can be written to the "
-                               "disk.")
-                    .arg(total)
-                    .arg(usable);
-        return false;
-    }
-    return true;
+    // The user reads the same words as for the check before the download: the margin kept is
+    // part of the size shown as needed.
+    const qint64 bytes = total > quint64(std::numeric_limits<qint64>::max() / 2)
+                             ? std::numeric_limits<qint64>::max() / 2
+                             : qint64(total);
+    return FreeSpace::fits({{targetFolder, bytes}}, limits.reservedBytes, volumeSpace, error);
 }
 
 bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QString &error)

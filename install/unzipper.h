@@ -7,6 +7,8 @@
 // its own; what is written, reported and left after a failure stays that of one thread.
 #pragma once
 
+#include "install/freespace.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -49,6 +51,9 @@ public:
     // the extracting thread and, with more than one worker, from the workers at the same time.
     void setDigestFilter(std::function<bool(const QString &path)> wanted);
 
+    // Asks about the target volume's free space (the system unless a test hands in its own).
+    void setVolumeSpaceProbe(FreeSpace::Probe probe) { volumeSpace = std::move(probe); }
+
     // Opens the archive at path, closing one opened before. Error: "Error code 1.".
     [[nodiscard]] bool open(const QString &path, QString &error);
 
@@ -83,6 +88,7 @@ private:
     void *archive = nullptr;
     QString archivePath;
     Limits limits;
+    FreeSpace::Probe volumeSpace;
     std::function<bool()> cancelCheck;
     std::function<bool(const QString &)> digestWanted;
     QHash<QString, QByteArray> fileDigests;

@@ -163,13 +163,9 @@ bool FileDownloader::acceptsUrl(const QString &url, bool fileMode, const QString
 
 void FileDownloader::cancel()
 {
-    const QString path = targetPath;
-    targetPath.clear();
     releaseTransfer();
-    if (!path.isEmpty()) {
-        QFile::remove(path);
-        ResumeRecord::remove(ResumeRecord::pathFor(path));
-    }
+    removeTarget();
+    targetPath.clear();
 }
 
 void FileDownloader::suspend()
@@ -501,9 +497,35 @@ bool FileDownloader::inspectResponse()
             validator = QString::fromUtf8(answerValidator);
         }
     }
+    if ((status == 200 || status == 206) && file && !roomForResponse())
+        return false;
     if (status == 200 && file && resumeOffset == 0)
         recordWholeBody();
     return true;
+}
+
+// Asked once the answer has said how long it is, before its body reaches the file.
+bool FileDownloader::roomForResponse()
+{
+    if (!spaceCheck)
+        return true;
+    const qint64 whole = resumeOffset != 0
+                             ? bytesTotal
+                             : reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (whole <= 0)
+        return true;
+    QString message;
+    if (spaceCheck(whole, std::max<qint64>(whole - resumeOffset, 0), message))
+        return true;
+    qDebug() << "Not downloading" << url << "--" << message;
+    releaseTransfer();
+    // A file this answer would have started holds nothing; one an earlier run left with its
+    // record stays for the run after the user has made room.
+    if (resumeOffset == 0)
+        removeTarget();
+    localFailure = true;
+    Q_EMIT errorOccurred(this, message, false);
+    return false;
 }
 
 // A 206 continues the file only when it answers the Range this request sent: its
@@ -555,12 +577,7 @@ void FileDownloader::partialDataReady()
     if (!withinMaximumSize() || memoryTarget)
         return;
     if (!drainToFile()) {
-        const QString message =
-            QStringLiteral("I/O failure, %1 (%2)").arg(targetPath, file->errorString());
-        qDebug() << message;
-        releaseReply();
-        localFailure = true;
-        Q_EMIT errorOccurred(this, message, false);
+        failWriting();
         return;
     }
     // Hashing what was written while the rest arrives spares the wait for a whole read of the
@@ -586,10 +603,37 @@ bool FileDownloader::drainToFile()
             reply->read(chunk.data(), std::min(reply->bytesAvailable(), writeChunkSize));
         if (count <= 0)
             return true;
-        if (file->write(chunk.constData(), count) != count)
-            return false;
+        // A write the disk cut short reports no reason; writing the rest again brings the
+        // system's own ("No space left on device") into the file's error text.
+        for (qint64 done = 0; done < count;) {
+            const qint64 written = file->write(chunk.constData() + done, count - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
     }
     return true;
+}
+
+// Nothing another address could change, and nothing a retry would mend before the user has
+// made room: the download ends at once, and its partial file goes to give the room back.
+void FileDownloader::failWriting()
+{
+    const QString message =
+        QStringLiteral("I/O failure, %1 (%2)").arg(targetPath, file->errorString());
+    qDebug() << message;
+    releaseTransfer();
+    removeTarget();
+    localFailure = true;
+    Q_EMIT errorOccurred(this, message, false);
+}
+
+void FileDownloader::removeTarget()
+{
+    if (targetPath.isEmpty())
+        return;
+    QFile::remove(targetPath);
+    ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
 }
 
 void FileDownloader::dataReady(QNetworkReply *finishedReply)
@@ -618,11 +662,7 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
             finalizeFile();
         return;
     }
-    const QString error = file->errorString();
-    file->close();
-    qDebug() << "Failed to save a file" << targetPath << " " << error;
-    localFailure = true;
-    Q_EMIT errorOccurred(this, error, false);
+    failWriting();
 }
 
 bool FileDownloader::hasAnnouncedLength(qint64 size)
@@ -718,10 +758,7 @@ void FileDownloader::discardAndRetry()
         file->deleteLater();
         file = nullptr;
     }
-    if (!targetPath.isEmpty()) {
-        QFile::remove(targetPath);
-        ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
-    }
+    removeTarget();
     resumeOffset = 0;
     validator.clear();
     resourceSize = 0;

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -83,9 +85,9 @@ public:
 
     QString targetFilePath() const { return targetPath; }
     // Whether the last failure (errorOccurred, or false from downloadToFile) lay on this
-    // machine's side: the target file could not be created, written or read back, or the proxy
-    // asked for credentials. Another address for the same file would fail alike; every other
-    // failure is the source's.
+    // machine's side: the target file could not be created, written or read back, the space
+    // check refused it, or the proxy asked for credentials. Another address for the same file would
+    // fail alike; every other failure is the source's.
     bool failedLocally() const { return localFailure; }
     // The HTTP status of the answer the last failed request got; 0 when it got none (the
     // connection failed) or has not failed.
@@ -105,6 +107,11 @@ public:
         minimumBytesPerSecond = bytesPerSecond;
         minimumRateWindowMs = windowMs;
     }
+    // Asked in file mode once an answer tells the resource's length (whole bytes, of which
+    // toFetch are still to come), before any of its body is written: false, with error the
+    // user's text, fails the download at once as a failure on this machine.
+    using SpaceCheck = std::function<bool(qint64 wholeBytes, qint64 toFetch, QString &error)>;
+    void setSpaceCheck(SpaceCheck check) { spaceCheck = std::move(check); }
     // How the names of redirect targets are looked up (the system's resolver unless changed).
     void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
 
@@ -141,6 +148,9 @@ private:
     void startRateWindow();
     void checkMinimumRate();
     [[nodiscard]] bool drainToFile();
+    [[nodiscard]] bool roomForResponse();
+    void failWriting();
+    void removeTarget();
     void discardErrorBody();
     [[nodiscard]] bool hasAnnouncedLength(qint64 size);
     void finalizeFile();
@@ -184,6 +194,7 @@ private:
     qint64 minimumBytesPerSecond = defaultMinimumBytesPerSecond;
     int minimumRateWindowMs = defaultMinimumRateWindowMs;
     RedirectPolicy::HostResolver hostResolver;
+    SpaceCheck spaceCheck;
     // Checks the current request's rate once per window; child object, created on first use.
     QTimer *rateTimer = nullptr;
     // Bytes the current request has moved (its own count), and that count when the window began.

@@ -325,13 +325,71 @@ private Q_SLOTS:
         QVERIFY(failed);
         QTest::qWait(100);
         QCOMPARE(errors.size(), 1);
-        // A write that ends at the limit is cut short and fails without a reason of its own.
-        const QString message = errors.first().at(1).toString();
+        // The write that ends at the limit is cut short without a reason of its own; the
+        // user reads the system's, and the partial file is gone.
         const QString written = folder + "/Orlumo Depot.pkg";
-        QVERIFY2(message == "I/O failure, " + written + " (File too large)" ||
-                     message == "I/O failure, " + written + " (Unknown error)",
-                 qPrintable(message));
+        QCOMPARE(errors.first().at(1).toString(), "I/O failure, " + written + " (File too large)");
         QCOMPARE(errors.first().at(2).toBool(), false);
+        QVERIFY(!QFileInfo::exists(written));
+        QCOMPARE(handOvers(), QStringList());
+        QCOMPARE(server->requestCount(path("second")), 0);
+    }
+
+    // Before the body is fetched, the download, root's copy and root's unpacked tree are
+    // measured against the volumes they go to, margin included: the box names the volume that
+    // is short, in the Finder's units, and no other source is tried.
+    void notEnoughSpaceTriesNoOtherSource_data()
+    {
+        QTest::addColumn<bool>("stagingApart");
+        QTest::addColumn<qint64>("margin");
+        QTest::addColumn<QString>("message");
+        const qint64 size = good.size();
+        QTest::newRow("one volume for all three")
+            << false << qint64(2100000000 - 3 * size)
+            << "There is not enough free space on Macintosh HD to install Orlumo Depot: it needs "
+               "2.1 GB and 800.0 MB is free. Free some space, then run the Orlumo Depot Launcher "
+               "again.";
+        QTest::newRow("the staging volume is short")
+            << true << qint64(1500000000 - 2 * size)
+            << "There is not enough free space on System to install Orlumo Depot: it needs 1.5 GB "
+               "and 800.0 MB is free. Free some space, then run the Orlumo Depot Launcher again.";
+        QTest::newRow("fits to the byte") << false << qint64(800000000 - 3 * size) << QString();
+        QTest::newRow("one byte short")
+            << false << qint64(800000000 - 3 * size + 1)
+            << "There is not enough free space on Macintosh HD to install Orlumo Depot: it needs "
+               "800.0 MB and 800.0 MB is free. Free some space, then run the Orlumo Depot "
+               "Launcher again.";
+    }
+
+    void notEnoughSpaceTriesNoOtherSource()
+    {
+        QFETCH(bool, stagingApart);
+        QFETCH(qint64, margin);
+        QFETCH(QString, message);
+        const DownloadSource first = goodSource("first");
+        const DownloadSource second = goodSource("second");
+        auto installer = makeInstaller({first, second});
+        const QString downloads = folder;
+        installer->setVolumeSpaceProbe([=](const QString &path) {
+            if (stagingApart && path != downloads)
+                return platform::VolumeSpace{true, "System", "disk2", 800000000};
+            return platform::VolumeSpace{true, "Macintosh HD", "disk1",
+                                         stagingApart ? qint64(1) << 40 : 800000000};
+        });
+        installer->setSpaceMargin(margin);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        QSignalSpy downloaded(installer.get(), &ProductInstaller::installerDownloaded);
+        QString error;
+        QVERIFY2(installer->startDownload(error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return errors.size() + downloaded.size() > 0; }, 20000));
+        if (message.isEmpty()) {
+            QCOMPARE(errors.size(), 0);
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(1).toString(), message);
+        QCOMPARE(errors.first().at(2).toBool(), false);
+        QVERIFY(!QFileInfo::exists(folder + "/Orlumo Depot.pkg"));
         QCOMPARE(handOvers(), QStringList());
         QCOMPARE(server->requestCount(path("second")), 0);
     }

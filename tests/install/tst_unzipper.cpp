@@ -401,6 +401,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<qint64>("maxEntries");
         QTest::addColumn<qint64>("reservedBytes");
+        // What the volume has free; -1: ask the system.
+        QTest::addColumn<qint64>("available");
         QTest::addColumn<QString>("errorStart");
         QList<Entry> huge;
         for (int i = 0; i < 40; ++i) {
@@ -410,17 +412,20 @@ private Q_SLOTS:
             huge << entry;
         }
         QTest::newRow("larger than the free space")
-            << huge << qint64(100000) << qint64(0) << "The archive needs 171798691760 bytes";
-        // Others write to the disk meanwhile: a margin well above all that is free.
-        const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
-        QTest::newRow("fits, but not with the margin")
+            << huge << qint64(100000) << qint64(0) << qint64(-1)
+            << "There is not enough free space on * to install Orlumo Depot: it needs 171.8 GB";
+        // The margin kept is part of what the user reads as needed.
+        QTest::newRow("fits, but not with the margin, in the user's words")
             << QList<Entry>{ZipFixture::file("f", "0123456789")} << qint64(100000)
-            << qint64(free + (qint64(1) << 30)) << "The archive needs 10 bytes";
+            << qint64(2099999990) << qint64(800000000)
+            << "There is not enough free space on Macintosh HD to install Orlumo Depot: it needs "
+               "2.1 GB and 800.0 MB is free. Free some space, then run the Orlumo Depot Launcher "
+               "again.";
         QList<Entry> many;
         for (int i = 0; i < 11; ++i)
             many << ZipFixture::file("f" + QByteArray::number(i), "x");
-        QTest::newRow("more entries than the cap")
-            << many << qint64(10) << qint64(0) << "The archive has more than 10 entries.";
+        QTest::newRow("more entries than the cap") << many << qint64(10) << qint64(0) << qint64(-1)
+                                                   << "The archive has more than 10 entries.";
     }
 
     void refusedBeforeWriting()
@@ -428,14 +433,22 @@ private Q_SLOTS:
         QFETCH(QList<Entry>, entries);
         QFETCH(qint64, maxEntries);
         QFETCH(qint64, reservedBytes);
+        QFETCH(qint64, available);
         QFETCH(QString, errorStart);
         QVERIFY(ZipFixture::write(archivePath(), entries));
         Unzipper unzipper(Unzipper::Limits{maxEntries, reservedBytes});
+        if (available >= 0) {
+            unzipper.setVolumeSpaceProbe([available](const QString &) {
+                return platform::VolumeSpace{true, "Macintosh HD", "disk1s1", available};
+            });
+        }
         QString error;
         QVERIFY(unzipper.open(archivePath(), error));
         QStringList files;
         QVERIFY(!unzipper.extractAll(target(), files, error));
-        QVERIFY2(error.startsWith(errorStart), qPrintable(error));
+        const QRegularExpression start("^" +
+                                       QRegularExpression::escape(errorStart).replace("\\*", ".*"));
+        QVERIFY2(start.match(error).hasMatch(), qPrintable(error));
         QCOMPARE(files, QStringList());
         QVERIFY(!QFileInfo::exists(target()));
     }
