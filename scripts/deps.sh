@@ -8,7 +8,7 @@ orlumo_packages=(
   nginx-light zip unzip libarchive-tools libplist-utils icnsutils
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
-  python3 time
+  python3 time iproute2
   curl time
 )
 

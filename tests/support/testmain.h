@@ -13,6 +13,8 @@ int registerTestClass(const char *name, TestClassFactory factory);
     static const int orlumoTestRegistered##Class =                                                 \
         registerTestClass(#Class, []() -> QObject * { return new Class; });
 
-// For a class that needs a resource other tests share: CTest runs it alone, and a flock on
+// For a class that needs a resource other tests share (a fixed port, a fixed name in /tmp): as
+// root it runs in network and mount namespaces of its own (support/isolated-test.sh), where
+// nothing else can meet it; elsewhere CTest runs it alone, and a flock on
 // /tmp/orlumo-test-lock-<lock> keeps other checkouts on this machine away meanwhile.
 #define ORLUMO_TEST_CLASS_WITH_LOCK(Class, lock) ORLUMO_TEST_CLASS(Class)
