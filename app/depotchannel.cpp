@@ -132,11 +132,17 @@ qint64 believedDepotProcess(const platform::SocketPeer &peer, const QString &dep
 bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
                        const SocketPeerReader &readPeer)
 {
+    return closeRunningDepot(window, depotBundle, readPeer) != DepotClosing::KeptOpen;
+}
+
+DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
+                               const SocketPeerReader &readPeer)
+{
     QLocalSocket socket;
     socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
     if (!socket.waitForConnected(connectTimeoutMs)) {
         qDebug() << "No Orlumo Depot answers on its command channel, " << socket.errorString();
-        return true;
+        return DepotClosing::NoneRunning;
     }
 
     platform::SocketPeer peer;
@@ -145,12 +151,12 @@ bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
         qDebug() << "The process on the command channel cannot be told, errno " << errorNumber
                  << ", taking it as no Orlumo Depot answering";
         socket.abort();
-        return true;
+        return DepotClosing::NoneRunning;
     }
     const qint64 pid = believedDepotProcess(peer, depotBundle);
     if (pid <= 0) {
         socket.abort();
-        return true;
+        return DepotClosing::NoneRunning;
     }
     qDebug() << "Asking the running Orlumo Depot to quit, pid " << pid;
     setStatus(window, QStringLiteral("Waiting for Orlumo Depot to quit..."));
@@ -161,7 +167,7 @@ bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
     socket.abort();
 
     if (cancelledWhileWaiting(window))
-        return false;
+        return DepotClosing::KeptOpen;
 
     const QString result =
         QJsonDocument::fromJson(answer).object().value(QLatin1String("result")).toString();
@@ -173,19 +179,19 @@ bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
                            "download.\n\nRun the Orlumo Depot Launcher again when the download "
                            "is complete."),
             closingButton());
-        return false;
+        return DepotClosing::KeptOpen;
     }
     if (result == QLatin1String("quitting")) {
         if (waitForDepotExit(pid, exitAfterQuittingMs, window))
-            return true;
+            return DepotClosing::Quit;
         if (cancelledWhileWaiting(window))
-            return false;
+            return DepotClosing::KeptOpen;
         qDebug() << "Orlumo Depot said it is quitting and is still running after "
                  << exitAfterQuittingMs << " ms";
     } else {
         qDebug() << "Orlumo Depot did not answer requestQuit (an older Depot), answer: " << answer;
     }
-    return askUserUntilClosed(window, pid);
+    return askUserUntilClosed(window, pid) ? DepotClosing::Quit : DepotClosing::KeptOpen;
 }
 
 bool isDepotRunning(qint64 pid)

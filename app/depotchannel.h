@@ -46,6 +46,17 @@ using SocketPeerReader =
 ensureDepotClosed(QWidget *window, const QString &depotBundle,
                   const DepotChannel::SocketPeerReader &readPeer = platform::readSocketPeer);
 
+// How closeRunningDepot ended: no Depot app was running (or none that is believed), the
+// running one quit (asked on its channel, or by the user after the launcher's box), or it
+// stays open (the user kept it, cancelled, or closed the window while waiting).
+enum class DepotClosing { NoneRunning, Quit, KeptOpen };
+
+// ensureDepotClosed, telling apart a Depot app that was running and has quit, which the
+// launcher opens again when the installation then fails.
+[[nodiscard]] DepotClosing
+closeRunningDepot(QWidget *window, const QString &depotBundle,
+                  const DepotChannel::SocketPeerReader &readPeer = platform::readSocketPeer);
+
 // pid > 0: the process exists (the null signal reaches it or is refused). pid <= 0 (unknown):
 // the command channel accepts a connection.
 [[nodiscard]] bool isDepotRunning(qint64 pid);

@@ -47,7 +47,7 @@ QStringList depotOpenArguments(const QString &bundle, const QStringList &appArgu
     return arguments;
 }
 
-void startDepotApp(QWidget *window, const SystemEnvironment &environment)
+bool openInstalledDepotApp(const SystemEnvironment &environment)
 {
     const Product product =
         productsManager ? productsManager->getProduct(depotProductKey) : Product();
@@ -55,14 +55,20 @@ void startDepotApp(QWidget *window, const SystemEnvironment &environment)
     const QString bundle = findInstalledDepot(product, copy, environment)
                                ? installedDepotBundle(product, copy)
                                : QString();
-    if (!bundle.isEmpty()) {
-        QStringList appArguments;
-        if (isMigrationEdition())
-            appArguments << QStringLiteral("-force");
-        qDebug() << "Starting " << bundle << " " << appArguments;
-        // Detached, so the app outlives the launcher; whether it started is not ours to know.
-        QProcess::startDetached(environment.toolPath(QStringLiteral("/usr/bin/open")),
-                                depotOpenArguments(bundle, appArguments), QDir::currentPath());
-    }
+    if (bundle.isEmpty())
+        return false;
+    QStringList appArguments;
+    if (isMigrationEdition())
+        appArguments << QStringLiteral("-force");
+    qDebug() << "Starting " << bundle << " " << appArguments;
+    // Detached, so the app outlives the launcher; whether it started is not ours to know.
+    QProcess::startDetached(environment.toolPath(QStringLiteral("/usr/bin/open")),
+                            depotOpenArguments(bundle, appArguments), QDir::currentPath());
+    return true;
+}
+
+void startDepotApp(QWidget *window, const SystemEnvironment &environment)
+{
+    (void)openInstalledDepotApp(environment);
     window->close();
 }

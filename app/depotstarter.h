@@ -28,7 +28,11 @@ QString depotBundlePath(const QString &launchPath);
 // app arguments, "--args" followed by them.
 QStringList depotOpenArguments(const QString &bundle, const QStringList &appArguments);
 
-// Opens the installed Depot app (with "-force" in the migration edition) and closes the
-// window. When the app cannot be located the window closes without starting anything. The
-// tools run at environment's tool root.
+// Locates the installed Depot app (receipts, then the catalogue record of its version) and
+// opens it, with "-force" in the migration edition; false, having started nothing, when it
+// cannot be located. The tools run at environment's tool root.
+[[nodiscard]] bool openInstalledDepotApp(const SystemEnvironment &environment);
+
+// Opens the installed Depot app (openInstalledDepotApp) and closes the window. When the app
+// cannot be located the window closes without starting anything.
 void startDepotApp(QWidget *window, const SystemEnvironment &environment);

@@ -208,10 +208,12 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
         depotBundle = environment.filePath(installedDepotBundle(depot, copy));
     }
 
-    if (!ensureDepotClosed(this, depotBundle)) {
+    const DepotClosing closing = closeRunningDepot(this, depotBundle);
+    if (closing == DepotClosing::KeptOpen) {
         close();
         return;
     }
+    depotQuitForInstall = closing == DepotClosing::Quit;
     // The waits above process events: CANCEL may have been pressed during them.
     if (closed || obj->isCancelled()) {
         qDebug() << "The Launcher was cancelled before the installation started";
@@ -232,6 +234,14 @@ void InstallerWindow::on_installFinished(ProductInstaller *)
 void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)
 {
     showErrorAndClose(error);
+    // The user had the Depot app open and it quit for an installation that did not happen:
+    // it is opened again rather than left closed. The run still ends as failed.
+    if (depotQuitForInstall) {
+        depotQuitForInstall = false;
+        qDebug() << "The installation failed after Orlumo Depot quit for it, opening it again";
+        if (!openInstalledDepotApp(environment))
+            qDebug() << "Orlumo Depot cannot be found to open it again";
+    }
 }
 
 // Every error ends the launcher, whether the manager would retry or not.

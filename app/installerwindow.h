@@ -75,6 +75,8 @@ private:
     bool endedOnError = false;
     // Set once the window has been closed; a signal that arrives later starts nothing.
     bool closed = false;
+    // A running Depot app quit so that the installation could go ahead.
+    bool depotQuitForInstall = false;
 
     bool silent = false;
     bool catalogueRequested = false;

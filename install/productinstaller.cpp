@@ -227,7 +227,38 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
     }
     qDebug() << "Unpacked files to" << installerPath;
     this->installerPath = installerPath;
+    // What cannot be installed is reported now, before the window asks a running Depot app
+    // to quit for an installation that would not happen; a disk image is detached first.
+    const QString refusal = installRefusal();
+    if (!refusal.isEmpty()) {
+        QMetaObject::invokeMethod(
+            unpacker,
+            [this, unpacker = unpacker, refusal] {
+                unpacker->on_finalize();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, refusal] {
+                        if (!cancelled)
+                            postInstall(this, false, refusal);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     Q_EMIT installerDownloaded(this);
+}
+
+QString ProductInstaller::installRefusal() const
+{
+    if (installerPath.right(4).toLower() != QLatin1String(".pkg"))
+        return QStringLiteral("Unsupported installer detected.");
+    // Only a flat package can be checked byte for byte once it is where only root can write.
+    if (package.sha256.isEmpty())
+        return QStringLiteral("The installer package is a folder (a bundle-style package), "
+                              "which cannot be checked before it is installed, so it was not "
+                              "installed.");
+    return {};
 }
 
 void ProductInstaller::postInstall(ProductInstaller *, bool result, const QString &error)
@@ -318,17 +349,10 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     qDebug() << "Update or install at " << installerPath;
 
-    if (installerPath.right(4).toLower() != QLatin1String(".pkg")) {
-        Q_EMIT installerFinished(this, false, QStringLiteral("Unsupported installer detected."));
-        return;
-    }
-
-    // Only a flat package can be checked byte for byte once it is where only root can write.
-    if (package.sha256.isEmpty()) {
-        Q_EMIT installerFinished(
-            this, false,
-            QStringLiteral("The installer package is a folder (a bundle-style package), which "
-                           "cannot be checked before it is installed, so it was not installed."));
+    // Refused when unpacking ended already; kept here so that nothing else reaches root.
+    const QString refusal = installRefusal();
+    if (!refusal.isEmpty()) {
+        Q_EMIT installerFinished(this, false, refusal);
         return;
     }
 

@@ -100,6 +100,8 @@ public:
     QStringList unpackedFilePaths() const { return unpackedFiles; }
 
 Q_SIGNALS:
+    // The package is ready to be installed. An unpacked item that cannot be installed (not a
+    // flat package) ends in errorOccurred instead, after a disk image was detached.
     void installerDownloaded(ProductInstaller *obj);
     void finished(ProductInstaller *obj, const QString &appID);
     void errorOccurred(ProductInstaller *obj, const QString &error, bool retry);
@@ -131,6 +133,9 @@ private:
     void onDownloadFailed(const QString &message, bool retry);
     void onDownloadProgress(qulonglong bytesReceived, qulonglong bytesTotal);
     void logHandOver(const QString &reason) const;
+    // Why the administrator command would not install installerPath, or empty: only a flat
+    // ".pkg" (any letter case) is installed, as root checks its bytes against the digest.
+    QString installRefusal() const;
     // Everything the pipeline put on disk goes: the image is detached, the download and the
     // unpacked files are deleted.
     void removeWhatWasPutOnDisk();

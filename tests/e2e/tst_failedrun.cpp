@@ -102,6 +102,42 @@ private Q_SLOTS:
         QCOMPARE(home.downloadedFiles(), QStringList());
     }
 
+    // The Depot app was running and quit for the update, which then fails: once the error box
+    // is answered the app is opened again, and the run still counts as failed.
+    void failedInstallOpensTheDepotThatQuitAgain()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0"));
+        QVERIFY(machine.setScenario("installer-error", "The Installer encountered an error."));
+        QVERIFY(machine.openDepotApp());
+        const qint64 firstPid = machine.depotAppPid();
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.answerBox(1, "Return"));
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 1);
+
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log, {"Asking the running Orlumo Depot to quit, pid  " + QString::number(firstPid),
+                  "Orlumo Depot quit after *", "script failed:*",
+                  "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  *",
+                  "The installation failed after Orlumo Depot quit for it, opening it again",
+                  "Starting  \"/Applications/Orlumo Depot.app\"   QList()"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QCOMPARE(machine.calls("open").value(0),
+                 (QStringList{"open", "-a", "/Applications/Orlumo Depot.app"}));
+        QTRY_VERIFY(machine.depotAppPid() > 0 && machine.depotAppPid() != firstPid);
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.0.0\""));
+        QCOMPARE(home.downloadedFiles(), QStringList());
+    }
+
 private:
     E2e::XServer x;
 };

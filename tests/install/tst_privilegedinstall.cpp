@@ -282,9 +282,9 @@ private Q_SLOTS:
         const QString canary = QDir::currentPath() + "/canary";
         QFile::remove(canary);
 
-        auto installer =
-            readyInstaller("/d/Orlumo%20Depot.zip",
-                           ZipFixture::build({ZipFixture::file(packageName, "flat package")}), tools);
+        auto installer = readyInstaller(
+            "/d/Orlumo%20Depot.zip",
+            ZipFixture::build({ZipFixture::file(packageName, "flat package")}), tools);
         QVERIFY(installer);
         const QString package = installer->installerFilePath();
         QCOMPARE(package, folder + "/Orlumo Depot/" + QString::fromUtf8(packageName));
@@ -476,24 +476,77 @@ private Q_SLOTS:
                      QString(PrivilegedInstallScript::packageNotSignedMessage));
     }
 
-    // A package that is a folder cannot be checked byte for byte: it is not installed.
-    void folderPackageIsRefused()
+    // What the administrator command would refuse is refused as soon as it is unpacked, so
+    // that the window never asks a running Depot app to quit for it: installerDownloaded does
+    // not come, the error does (a disk image detached by then), and no tool installs anything.
+    void refusedOnceUnpacked_data()
     {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("topItem"); // made at the top of the disk image's volume
+        QTest::addColumn<QString>("error");
+        const QString unsupported = "Unsupported installer detected.";
+        QTest::newRow("bundle-style package in a zip")
+            << QByteArray("/d/Orlumo%20Depot.zip")
+            << ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
+                                  ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id")})
+            << QString()
+            << "The installer package is a folder (a bundle-style package), which cannot be "
+               "checked before it is installed, so it was not installed.";
+        QTest::newRow("app bundle in a zip")
+            << QByteArray("/d/Orlumo%20Depot.zip")
+            << ZipFixture::build({ZipFixture::folder("Orlumo Depot.app/"),
+                                  ZipFixture::file("Orlumo Depot.app/Contents/Info.plist", "i")})
+            << QString() << unsupported;
+        QTest::newRow("app bundle at the top of a disk image")
+            << QByteArray("/d/Orlumo%20Depot.dmg") << QByteArray("koly") << "Orlumo Depot.app"
+            << unsupported;
+    }
+
+    void refusedOnceUnpacked()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, topItem);
+        QFETCH(QString, error);
         FakeTools tools;
         fakeInstaller(tools);
-        auto installer = readyInstaller(
-            "/d/Orlumo%20Depot.zip",
-            ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
-                               ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id")}),
-            tools);
-        QVERIFY(installer);
-        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
-        installer->launchInstallerLocally("/");
-        QVERIFY(errors.wait(5000));
-        QCOMPARE(errors.first().at(1).toString(),
-                 QString("The installer package is a folder (a bundle-style package), which "
-                         "cannot be checked before it is installed, so it was not installed."));
-        QCOMPARE(tools.calls().size(), 0);
+        FakeTools::Answer attach;
+        attach.action = QStringLiteral("mkdir -p \"$7/Depot/%1\"; printf "
+                                       "'/dev/disk4s1\\tApple_HFS\\t%s/Depot\\n' \"$7\"")
+                            .arg(topItem);
+        tools.answer(hdiutil,
+                     {"attach", folder + "/Orlumo Depot.dmg", "-nobrowse", "-noverify",
+                      "-noautoopen", "-mountroot", folder},
+                     attach);
+        tools.answerOtherwise(hdiutil, FakeTools::Answer());
+        server->setResource(path, Resource::of(body, "\"v1\""));
+        ProductInstaller installer(server->url(QString::fromUtf8(path)), folder, QString());
+        installer.setSystemEnvironment(system(tools));
+        QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
+        QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
+        QList<QStringList> hdiutilCallsAtTheError;
+        connect(&installer, &ProductInstaller::errorOccurred, this,
+                [&] { hdiutilCallsAtTheError = tools.callsOf(hdiutil); });
+        QString startError;
+        QVERIFY(installer.startDownload(startError));
+        QVERIFY(errors.wait(20000));
+        QTest::qWait(50);
+        QCOMPARE(downloaded.size(), 0);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(1).toString(), error);
+        QCOMPARE(errors.first().at(2).toBool(), false);
+        QVERIFY(TestUtil::logMessages().contains(
+            QString("Installation failed, \"%1\" ,  \"%2\"").arg(error, installer.downloadUrl())));
+        if (!topItem.isEmpty()) {
+            QCOMPARE(hdiutilCallsAtTheError.size(), 2);
+            QCOMPARE(hdiutilCallsAtTheError[1], QStringList({"detach", folder + "/Depot"}));
+        }
+        QCOMPARE(tools.callsOf(installerTool).size(), 0);
+        // The fake detach leaves its mount folder "Depot"; the download and what was
+        // extracted are gone.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 topItem.isEmpty() ? QStringList() : QStringList({"Depot"}));
     }
 
     // A disk image stays mounted until the installation is over, then it is detached.

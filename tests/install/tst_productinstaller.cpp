@@ -78,12 +78,13 @@ private:
         return run;
     }
 
+    // A flat package beside a folder tree, whose removal the cleanup tests watch.
     static QByteArray depotZip()
     {
-        return ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
-                                  ZipFixture::file("Orlumo Depot.pkg/PackageInfo", "id"),
-                                  ZipFixture::folder("Orlumo Depot.pkg/Payload/"),
-                                  ZipFixture::file("Orlumo Depot.pkg/Payload/app", "binary")});
+        return ZipFixture::build(
+            {ZipFixture::file("Orlumo Depot.pkg", "xar!"), ZipFixture::folder("Extras/"),
+             ZipFixture::file("Extras/PackageInfo", "id"), ZipFixture::folder("Extras/Payload/"),
+             ZipFixture::file("Extras/Payload/app", "binary")});
     }
 
     QStringList filesBelow(const QString &path) const
@@ -185,16 +186,12 @@ private Q_SLOTS:
     }
 
     // Failures of the privileged installation that need no installer tool; the tool's own
-    // outcomes are in PrivilegedInstallTest.
+    // outcomes, and the items refused before the installation, are in PrivilegedInstallTest.
     void installationRefusedOrCancelled_data()
     {
         QTest::addColumn<QList<ZipFixture::Entry>>("entries");
         QTest::addColumn<bool>("userCancels");
         QTest::addColumn<QString>("error");
-        QTest::newRow("app bundle")
-            << QList<ZipFixture::Entry>{ZipFixture::folder("Orlumo Depot.app/"),
-                                        ZipFixture::file("Orlumo Depot.app/Info.plist", "i")}
-            << false << "Unsupported installer detected.";
         QTest::newRow("password prompt cancelled")
             << QList<ZipFixture::Entry>{ZipFixture::file("Orlumo Depot.pkg", "xar!")} << true
             << "The administrator password is required to do this.";
@@ -295,8 +292,8 @@ private Q_SLOTS:
         QByteArray body(4 * 1024 * 1024, 'z');
         server->setResource("/downloads/slow.zip", Resource::of(body, "\"v1\""));
         server->queueAnswer("/downloads/slow.zip", Answer::stallingAfter(100000));
-        Run run = makeRun(server->url("/downloads/slow.zip"),
-                          QString::fromLatin1(Sha256::hexHash(body)));
+        Run run =
+            makeRun(server->url("/downloads/slow.zip"), QString::fromLatin1(Sha256::hexHash(body)));
         QSignalSpy progress(run.installer.get(), &ProductInstaller::progress);
         QString error;
         QVERIFY(run.installer->startDownload(error));
@@ -373,12 +370,12 @@ private Q_SLOTS:
     // archive brought is removed as a link, and what it points at stays.
     void cancelAfterUnpacking()
     {
-        Run run =
-            download("/downloads/Orlumo%20Depot.zip",
-                     ZipFixture::build({ZipFixture::folder("Orlumo Depot.pkg/"),
-                                        ZipFixture::file("Orlumo Depot.pkg/a", "a"),
-                                        ZipFixture::link("Orlumo Depot.pkg/out", outside.toUtf8()),
-                                        ZipFixture::link("Outside", outside.toUtf8())}));
+        Run run = download(
+            "/downloads/Orlumo%20Depot.zip",
+            ZipFixture::build({ZipFixture::file("Orlumo Depot.pkg", "xar!"),
+                               ZipFixture::folder("Extras/"), ZipFixture::file("Extras/a", "a"),
+                               ZipFixture::link("Extras/out", outside.toUtf8()),
+                               ZipFixture::link("Outside", outside.toUtf8())}));
         QCOMPARE(run.downloaded->size(), 1);
         run.installer->cancel();
         QCOMPARE(filesBelow(folder), QStringList());
@@ -441,7 +438,7 @@ private Q_SLOTS:
         while (QFileInfo::exists(archive) && waited.elapsed() < 20000)
             QThread::msleep(10);
         QVERIFY(!QFileInfo::exists(archive));
-        QVERIFY(QFileInfo::exists(folder + "/Orlumo Depot/Orlumo Depot.pkg/Payload/app"));
+        QVERIFY(QFileInfo::exists(folder + "/Orlumo Depot/Extras/Payload/app"));
         run.installer.reset();
         QCOMPARE(run.downloaded->size(), 0);
         QCOMPARE(filesBelow(folder), QStringList());
@@ -452,23 +449,24 @@ private Q_SLOTS:
     {
         const QString plainFolder = QDir::homePath() + "/plain";
         QDir(plainFolder).removeRecursively();
-        server->setResource("/downloads/Bundle.zip",
-                            Resource::of(ZipFixture::build({ZipFixture::folder("B.pkg/"),
-                                                            ZipFixture::file("B.pkg/f", "f"),
-                                                            ZipFixture::folder("B.pkg/sub/"),
-                                                            ZipFixture::file("B.pkg/sub/g", "g")}),
-                                         "\"v1\""));
+        server->setResource(
+            "/downloads/Bundle.zip",
+            Resource::of(
+                ZipFixture::build({ZipFixture::file("B.pkg", "xar!"), ZipFixture::folder("B/"),
+                                   ZipFixture::file("B/f", "f"), ZipFixture::folder("B/sub/"),
+                                   ZipFixture::file("B/sub/g", "g")}),
+                "\"v1\""));
         ProductInstaller installer(server->url("/downloads/Bundle.zip"), plainFolder, QString());
         QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
         QString error;
         QVERIFY(installer.startDownload(error));
         QVERIFY(downloaded.wait(20000));
-        QVERIFY(TestUtil::writeFile(plainFolder + "/Bundle/B.pkg/sub/not from the archive", "x"));
+        QVERIFY(TestUtil::writeFile(plainFolder + "/Bundle/B/sub/not from the archive", "x"));
         installer.cancel();
         // The files went one by one and the folders they emptied after them; the folder that
         // still holds something, which would need a recursive delete, stays with its parents.
-        QCOMPARE(filesBelow(plainFolder), QStringList({"Bundle", "Bundle/B.pkg", "Bundle/B.pkg/sub",
-                                                       "Bundle/B.pkg/sub/not from the archive"}));
+        QCOMPARE(filesBelow(plainFolder), QStringList({"Bundle", "Bundle/B", "Bundle/B/sub",
+                                                       "Bundle/B/sub/not from the archive"}));
         QDir(plainFolder).removeRecursively();
     }
 
