@@ -67,12 +67,15 @@ private:
     // package, after delaySeconds. An image attached at a -mountpoint (the administrator
     // command's copy) shows the image's own bytes as "Orlumo Depot.pkg", so what the installer
     // receives tells which image was attached; detaching empties such a volume again.
-    void fakeHdiutil(FakeTools &tools, double delaySeconds) const
+    // topItem replaces the package at the top of the user's volume.
+    void fakeHdiutil(FakeTools &tools, double delaySeconds,
+                     const QString &topItem = QStringLiteral("Orlumo Depot.pkg")) const
     {
         FakeTools::Answer attach;
-        attach.action = QStringLiteral("sleep %1; mkdir -p \"$7/Depot/Orlumo Depot.pkg\"; printf "
+        attach.action = QStringLiteral("sleep %1; mkdir -p \"$7/Depot/%2\"; printf "
                                        "'/dev/disk4s1\\tApple_HFS\\t%s/Depot\\n' \"$7\"")
-                            .arg(delaySeconds);
+                            .arg(delaySeconds)
+                            .arg(topItem);
         tools.answer(hdiutil,
                      {"attach", folder + "/Orlumo Depot.dmg", "-nobrowse", "-noverify",
                       "-noautoopen", "-mountroot", folder},
@@ -511,15 +514,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         FakeTools tools;
         fakeInstaller(tools);
-        FakeTools::Answer attach;
-        attach.action = QStringLiteral("mkdir -p \"$7/Depot/%1\"; printf "
-                                       "'/dev/disk4s1\\tApple_HFS\\t%s/Depot\\n' \"$7\"")
-                            .arg(topItem);
-        tools.answer(hdiutil,
-                     {"attach", folder + "/Orlumo Depot.dmg", "-nobrowse", "-noverify",
-                      "-noautoopen", "-mountroot", folder},
-                     attach);
-        tools.answerOtherwise(hdiutil, FakeTools::Answer());
+        fakeHdiutil(tools, 0, topItem);
         server->setResource(path, Resource::of(body, "\"v1\""));
         ProductInstaller installer(server->url(QString::fromUtf8(path)), folder, QString());
         installer.setSystemEnvironment(system(tools));
