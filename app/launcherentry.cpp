@@ -85,6 +85,7 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
         status = QApplication::exec();
         if (status == 0)
             status = window.exitStatus();
+        qDebug() << "The run ended with exit status" << status;
         closeCrashReporting();
     }
     imagePlugins.reset();

@@ -22,8 +22,9 @@ void removeLegacySettings();
 
 // Clears the legacy settings, queues the legacy packages on `queue` and removes them one at a
 // time; a failed removal is logged and the next follows. After the last result `whenDone`
-// runs. A removal the user cancelled stops the migration there: `whenDone` does not run.
-// Returns once the first request has been sent.
+// runs. A removal the user cancelled stops the migration there (the packages still queued stay
+// installed, and a log line says how many) and `whenDone` runs at once, as after the last
+// result. Returns once the first request has been sent.
 // daemonUrl replaces the helper daemon's address when it is not empty.
 void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
                            const QString &daemonUrl = QString());

@@ -77,6 +77,9 @@ StyledMessageBox::~StyledMessageBox()
 QMessageBox::StandardButton StyledMessageBox::exec()
 {
     const auto chosen = QMessageBox::StandardButton(box->exec());
+    // In a line of its own after the box's line: what the user chose, by the caption shown.
+    const QAbstractButton *button = box->button(chosen);
+    qDebug() << "Message answered:" << (button ? button->text() : QStringLiteral("no button"));
     box->deleteLater();
     box = nullptr;
     return chosen;

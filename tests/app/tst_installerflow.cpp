@@ -1,17 +1,46 @@
 #include "app/installerwindow.h"
 
+#include "install/productinstaller.h"
 #include "support/installlog.h"
 
+#include "messageboxanswerer.h"
+#include "servers/testhttpserver.h"
 #include "testmain.h"
+#include "testutil.h"
 
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
-class ProductInstaller;
+#include <memory>
 
 class InstallerFlowTest : public QObject
 {
     Q_OBJECT
+
+    static constexpr char cataloguePath[] = "/api/1/downloads";
+
+    // A web site whose catalogue request gets answer each time it is asked.
+    static std::unique_ptr<TestHttpServer> webSite(const TestHttpServer::Answer &answer)
+    {
+        auto server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::Https);
+        QString error;
+        if (!server->start(error)) {
+            qWarning() << error;
+            return nullptr;
+        }
+        for (int i = 0; i < 10; ++i)
+            server->queueAnswer(cataloguePath, answer);
+        return server;
+    }
+
+    static SystemEnvironment machineFor(const TestHttpServer &server)
+    {
+        SystemEnvironment environment;
+        environment.websiteHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        return environment;
+    }
+
 private Q_SLOTS:
     void initTestCase() { initLogFile("Orlumo Depot Installer", "install_log.txt"); }
 
@@ -55,6 +84,51 @@ private Q_SLOTS:
                                               Q_ARG(quint64, received), Q_ARG(quint64, total)));
         }
         QCOMPARE(bar->value(), 400);
+    }
+
+    // A lost connection is a catalogue error the manager marks as worth retrying; the run ends
+    // on its box all the same, failed, without asking again.
+    void catalogueErrorWithTheRetryFlagEndsTheRun()
+    {
+        const auto server = webSite(TestHttpServer::Answer::droppingAfter(0));
+        QVERIFY(server);
+        InstallerWindow window(machineFor(*server));
+        MessageBoxAnswerer answerer;
+        answerer.click(QMessageBox::Close);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.shown.isEmpty(), 20000);
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(answerer.shown.size(), 1);
+        QCOMPARE(answerer.shown.first().text, QString("Network error.\nPlease try again later."));
+        QCOMPARE(window.exitStatus(), 1);
+        const int asked = server->requestCount(cataloguePath);
+        QTest::qWait(300);
+        QCOMPARE(server->requestCount(cataloguePath), asked);
+        QCOMPARE(window.findChild<ProductInstaller *>(), nullptr);
+    }
+
+    // CANCEL while the catalogue is on its way closes the window; a catalogue that arrives
+    // after that starts nothing and shows nothing.
+    void cancelBeforeTheCatalogueArrives()
+    {
+        const auto server = webSite(TestHttpServer::Answer::stallingAfter(0));
+        QVERIFY(server);
+        InstallerWindow window(machineFor(*server));
+        MessageBoxAnswerer answerer;
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestCount(cataloguePath) == 1, 20000);
+        auto *cancel = window.findChild<QPushButton *>("buttonCancel");
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_productInfoDownloaded"));
+        QTest::qWait(100);
+        QCOMPARE(answerer.shown.size(), 0);
+        QCOMPARE(window.exitStatus(), 0);
+        QCOMPARE(window.findChild<ProductInstaller *>(), nullptr);
+        const QStringList log = TestUtil::logMessages();
+        QVERIFY(log.filter("Started downloading of").isEmpty());
+        QVERIFY(log.filter("Orlumo Depot not found").isEmpty());
     }
 };
 

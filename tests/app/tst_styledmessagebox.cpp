@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -197,19 +198,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<Buttons>("buttons");
         QTest::addColumn<QMessageBox::StandardButton>("expected");
+        QTest::addColumn<QString>("caption"); // of the escape button, as the log names it
 
         QTest::newRow("Yes and No")
             << Buttons{{QMessageBox::Yes, "YES", "NO"}, {QMessageBox::No, "NO", "LOAD"}}
-            << QMessageBox::No;
-        QTest::newRow("Close only") << Buttons{{QMessageBox::Close, "CLOSE"}} << QMessageBox::Close;
+            << QMessageBox::No << "NO";
+        QTest::newRow("Close only") << Buttons{{QMessageBox::Close, "CLOSE"}} << QMessageBox::Close
+                                    << "CLOSE";
         QTest::newRow("Ok and Cancel")
-            << Buttons{{QMessageBox::Ok}, {QMessageBox::Cancel, "CANCEL"}} << QMessageBox::Cancel;
+            << Buttons{{QMessageBox::Ok}, {QMessageBox::Cancel, "CANCEL"}} << QMessageBox::Cancel
+            << "CANCEL";
     }
 
     void escapeGivesTheEscapeButton()
     {
         QFETCH(Buttons, buttons);
         QFETCH(QMessageBox::StandardButton, expected);
+        QFETCH(QString, caption);
 
         ParentWindow parent;
         MessageBoxAnswerer answerer;
@@ -218,6 +223,13 @@ private Q_SLOTS:
                       buttons, QMessageBox::NoButton),
                  expected);
         QCOMPARE(answerer.shown.size(), 1);
+        // The answer is a line of its own, right after the box's line.
+        const QStringList log = TestUtil::logMessages();
+        const qsizetype shown = log.lastIndexOf(
+            "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"Go on?\"");
+        QVERIFY(shown >= 0);
+        QStringList answered = log.mid(shown + 1).filter(QRegularExpression("^Message "));
+        QCOMPARE(answered.value(0), "Message answered: \"" + caption + "\"");
     }
 
     // The object names pick the window's green and outlined rules only because the window's

@@ -24,10 +24,12 @@ private Q_SLOTS:
             "(HTTP 200), the package is * bytes",
             "SHA-256 *, matched: the launcher logged \"Downloaded\" only after checking it",
             "Unpacking Orlumo-Depot-2.1.0.zip -> " + package,
-            "Administrator *installer -pkg * -target * -> succeeded",
+            // Whole, its redirections included.
+            "Administrator *; s=$(/usr/bin/shasum -a 256 < *) || exit 1; * >&2; * -> succeeded",
             "simulated Mac ran: installer -pkg * -target /",
             "Opened /Applications/Orlumo Depot.app (simulated Mac ran: open -a /Applications/"
-            "Orlumo Depot.app; it runs, pid *"};
+            "Orlumo Depot.app; it runs, pid *",
+            "Ended exit status 0"};
 
         QTest::newRow("fresh machine")
             << QString() << QString()
@@ -41,16 +43,18 @@ private Q_SLOTS:
             << "Tab space"
             << QStringList{"Catalogue the server's answer *",
                            "Version catalogue 2.1.0, installed before the run: 2.1.0; asked (the "
-                           "box below) -> went ahead"} +
-                   install +
-                   QStringList{"Box This version of Orlumo Depot (v2.1.0) is installed already. "
-                               "Would you like to re-install it?"};
+                           "box below) -> went ahead",
+                           "Box This version of Orlumo Depot (v2.1.0) is installed already. "
+                           "Would you like to re-install it? -> YES"} +
+                   install;
         QTest::newRow("same version, kept")
             << "2.1.0"
             << "Return"
-            << QStringList{"Version catalogue 2.1.0, installed before the run: 2.1.0; asked (the "
-                           "box below) -> did not install",
-                           "Box This version of Orlumo Depot (v2.1.0) is installed already. *"};
+            << QStringList{
+                   "Version catalogue 2.1.0, installed before the run: 2.1.0; asked (the "
+                   "box below) -> did not install",
+                   "Box This version of Orlumo Depot (v2.1.0) is installed already. * -> NO",
+                   "Ended exit status 0"};
     }
 
     void tellsWhatTheRunDid()

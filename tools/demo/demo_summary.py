@@ -127,9 +127,16 @@ def version_key(text):
 
 
 def one_line(text, width=110):
+    """A box or log text on one line: rich-text tags dropped, cut at width."""
     text = re.sub(r"<[^>]+>", " ", text or "")
     text = " ".join(text.split())
     return text if len(text) <= width else text[:width - 1] + "…"
+
+
+def index_of(lines, prefix, last=False):
+    """The index of the first (or last) line that starts with prefix, or None."""
+    found = [index for index, line in enumerate(lines) if line.startswith(prefix)]
+    return (found[-1] if last else found[0]) if found else None
 
 
 def shell_script(source):
@@ -144,9 +151,14 @@ def summary(options):
     lines = messages(options.log, options.log_offset)
     calls = calls_since(options.calls, options.calls_offset)
     rows = []
+    # Each row is told where its first line is in the log; a row without one follows the row
+    # before it, so that the rows come in the order things happened.
+    position = [0]
 
-    def row(topic, text):
-        rows.append((topic, text))
+    def row(topic, text, at=None):
+        if at is not None:
+            position[0] = at
+        rows.append((position[0], len(rows), topic, text))
 
     # Where the catalogue came from.
     local = first(after(lines, "Local metadata: using the catalog from"))
@@ -154,7 +166,7 @@ def summary(options):
     site_catalogue = os.path.join(options.depot_run, "site", "api", "1", "downloads")
     if local:
         row("Catalogue", "the signed local copy in %s (it verified, so it replaced the server's "
-                         "answer)" % local)
+                         "answer)" % local, index_of(lines, "Local metadata: using the catalog"))
         document = os.path.join(local, "downloads.json")
     elif any(line.startswith("Requesting information about products.") for line in lines):
         fetched = [entry.split() for entry in access_log(options.depot_run)
@@ -164,7 +176,7 @@ def summary(options):
                   if fetched else "no request reached the depot")
         row("Catalogue", "the server's answer (%s; %s)" % (
             answer, "local copy ignored: " + one_line(ignored[0], 70) if ignored
-            else "no local copy"))
+            else "no local copy"), index_of(lines, "Requesting information about products."))
         document = site_catalogue
     else:
         document = site_catalogue
@@ -178,11 +190,12 @@ def summary(options):
     suite = [r for r in records if r.get("depot_tags")]
     newest = max(suite or records, key=lambda r: version_key(r.get("version")), default=None)
     catalogue_version = (chosen or newest or {}).get("version")
-    boxes = [line for line in lines if line.startswith("Message displayed, title: ")]
-    question = next((b for b in boxes if "is installed already" in b), None)
+    boxes = [(index, line) for index, line in enumerate(lines)
+             if line.startswith("Message displayed, title: ")]
+    question = next((index for index, box in boxes if "is installed already" in box), None)
     installed = options.installed_before or "none"
     if catalogue_version:
-        if question:
+        if question is not None:
             decision = "asked (the box below) -> %s" % ("went ahead" if url else "did not install")
         elif installed == "none":
             decision = "nothing installed -> install, no question"
@@ -190,10 +203,12 @@ def summary(options):
             decision = "an update -> install, no question"
         else:
             decision = "-silent: no question, installs over it" if url else "no install"
+        decided = question if question is not None else index_of(lines, "Started downloading of")
         row("Version", "catalogue %s, installed before the run: %s; %s"
-            % (catalogue_version, installed, decision))
+            % (catalogue_version, installed, decision), decided)
     elif any(line.startswith("Orlumo Depot not found") for line in lines):
-        row("Version", "Orlumo Depot not found in the catalogue")
+        row("Version", "Orlumo Depot not found in the catalogue",
+            index_of(lines, "Orlumo Depot not found"))
 
     # The download: bytes from the depot's access log, the checksum from the catalogue.
     if url:
@@ -213,7 +228,7 @@ def summary(options):
             text += ": %s bytes sent (HTTP %s)" % (format(sent, ","), ", ".join(answers))
         if size is not None:
             text += ", the package is %s bytes" % format(size, ",")
-        row("Download", text)
+        row("Download", text, index_of(lines, "Started downloading of", last=True))
         retries = [line for line in lines if line.startswith("Download retry")
                    or line.startswith("Resum") or line.startswith("Download source ")]
         for line in retries:
@@ -241,15 +256,17 @@ def summary(options):
                                        "failed (" + one_line(first([
                                            line for line in lines
                                            if line.startswith("Installation failed,")]) or "", 60)
-                                       + ")"))
+                                       + ")"),
+            index_of(lines, "Unzipping") if archive else index_of(lines, "Unpacked files to"))
 
     # A running Depot app asked to quit.
-    for line in lines:
+    for index, line in enumerate(lines):
         if (line.startswith("Asking the running Orlumo Depot to quit") or
                 line.startswith("Orlumo Depot quit after") or
                 line.startswith("Orlumo Depot said it is quitting") or
-                line.startswith("The user kept Orlumo Depot open")):
-            row("Depot app", one_line(line).replace("  ", " "))
+                line.startswith("The user kept Orlumo Depot open") or
+                line.startswith("The installation failed after Orlumo Depot quit")):
+            row("Depot app", one_line(line).replace("  ", " "), index)
 
     # The administrator command and what the simulated Mac ran.
     script = first(after(lines, "About to launch the script: '"))
@@ -257,7 +274,10 @@ def summary(options):
         result = ("succeeded" if any(line == "script succeeded" for line in lines) else
                   one_line(first([line for line in lines if line.startswith("script failed:")])
                            or "no result logged", 80))
-        row("Administrator", "%s -> %s" % (one_line(shell_script(script), 2000), result))
+        # Whole and as written: its redirections ("< file", ">&2") are not markup.
+        command = " ".join(shell_script(script).split())
+        row("Administrator", "%s -> %s" % (command, result),
+            index_of(lines, "About to launch the script: '"))
         for call in calls:
             if call and call[0] == "installer":
                 row("", "simulated Mac ran: installer " + " ".join(call[1:]))
@@ -271,7 +291,7 @@ def summary(options):
             text += " (simulated Mac ran: open %s" % opened[-1]
             pid = running_pid(options.pid_file)
             text += "; it runs, pid %d)" % pid if pid else ")"
-        row("Opened", text)
+        row("Opened", text, index_of(lines, "Starting "))
 
     # Every box, with how the demo answered it.
     answers = []
@@ -281,10 +301,21 @@ def summary(options):
                 answers = file.read().splitlines()
         except OSError:
             pass
-    for index, box in enumerate(boxes):
+    for number, (index, box) in enumerate(boxes):
         text = quoted(box, box.find(", text: "))[0]
-        answer = answers[index] if index < len(answers) else ""
-        row("Box", one_line(text, 100) + (" -> " + answer if answer else ""))
+        answer = answers[number] if number < len(answers) else ""
+        if not answer:
+            # The launcher's own record of the answer, the line that follows the box's.
+            answered = [line for line in lines[index + 1:]
+                        if line.startswith("Message answered:")][:1]
+            answer = quoted(answered[0])[0] if answered else ""
+        row("Box", one_line(text, 100) + (" -> " + answer if answer else ""), index)
+
+    ended = index_of(lines, "The run ended with exit status", last=True)
+    if ended is not None:
+        row("Ended", "exit status " + lines[ended].rsplit(" ", 1)[-1], ended)
+
+    rows = [(topic, text) for _, _, topic, text in sorted(rows)]
 
     home = os.path.expanduser("~").rstrip("/")
     width = max((len(topic) for topic, _ in rows), default=0)
