@@ -303,12 +303,13 @@ def summary(options):
             pass
     for number, (index, box) in enumerate(boxes):
         text = quoted(box, box.find(", text: "))[0]
-        answer = answers[number] if number < len(answers) else ""
-        if not answer:
-            # The launcher's own record of the answer, the line that follows the box's.
-            answered = [line for line in lines[index + 1:]
-                        if line.startswith("Message answered:")][:1]
-            answer = quoted(answered[0])[0] if answered else ""
+        # The launcher's own record of the answer (the button's caption), and how the demo
+        # gave it when it says so.
+        answered = [line for line in lines[index + 1:] if line.startswith("Message answered:")][:1]
+        answer = quoted(answered[0])[0] if answered else ""
+        how = answers[number] if number < len(answers) else ""
+        if how:
+            answer = "%s (%s)" % (answer, how) if answer else how
         row("Box", one_line(text, 100) + (" -> " + answer if answer else ""), index)
 
     ended = index_of(lines, "The run ended with exit status", last=True)
