@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -116,6 +117,15 @@ void InstallerWindow::on_buttonCancel_clicked()
 
 void InstallerWindow::closeEvent(QCloseEvent *event)
 {
+    // Stopping the scripting service would not stop root's installer: the window stays until
+    // the script has ended, and closes then.
+    if (installer && installer->isRunningAdministratorScript()) {
+        if (!closeWhenInstalled)
+            qDebug() << "The Launcher closes once the installation has ended";
+        closeWhenInstalled = true;
+        event->ignore();
+        return;
+    }
     closed = true;
     if (installer)
         installer->cancel();
@@ -220,11 +230,26 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
         return;
     }
     form->labelStatus->setText(tr("Installing..."));
+    // CANCEL cannot stop root's installer once the password is given.
+    form->buttonCancel->setEnabled(false);
     obj->launchInstallerLocally(target);
+    if (!obj->isRunningAdministratorScript())
+        form->buttonCancel->setEnabled(true);
+}
+
+bool InstallerWindow::closedDuringInstallation()
+{
+    form->buttonCancel->setEnabled(true);
+    if (!closeWhenInstalled)
+        return false;
+    close();
+    return true;
 }
 
 void InstallerWindow::on_installFinished(ProductInstaller *)
 {
+    if (closedDuringInstallation())
+        return;
     if (isMigrationEdition())
         migrateLegacyPackages(pendingPackageIds, [this] { startDepotApp(this, environment); });
     else
@@ -233,6 +258,10 @@ void InstallerWindow::on_installFinished(ProductInstaller *)
 
 void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString &error)
 {
+    // Closed while the script ran: no box for a user who left, but the exit status tells.
+    endedOnError = endedOnError || closeWhenInstalled;
+    if (closedDuringInstallation())
+        return;
     showErrorAndClose(error);
     // The user had the Depot app open and it quit for an installation that did not happen:
     // it is opened again rather than left closed. The run still ends as failed.

@@ -70,6 +70,9 @@ private:
     // the install goes ahead.
     bool confirmInstallOver(const Product &product);
     void showErrorAndClose(const QString &text);
+    // Re-enables CANCEL after the administrator script; true (and the window closed) when it
+    // was closed while the script ran.
+    bool closedDuringInstallation();
 
     SystemEnvironment environment;
     bool endedOnError = false;
@@ -77,6 +80,9 @@ private:
     bool closed = false;
     // A running Depot app quit so that the installation could go ahead.
     bool depotQuitForInstall = false;
+    // The window was closed while the administrator script ran: it closes once the script's
+    // outcome is in.
+    bool closeWhenInstalled = false;
 
     bool silent = false;
     bool catalogueRequested = false;

@@ -126,7 +126,8 @@ QString command(const VerifiedPackage &package, const QString &target, const Opt
 QString script(const VerifiedPackage &package, const QString &target, const Options &options)
 {
     return QStringLiteral("do shell script ") +
-           appleScriptLiteral(command(package, target, options)) +
+           appleScriptLiteral(command(package, target, options)) + QStringLiteral(" with prompt ") +
+           appleScriptLiteral(QString::fromLatin1(passwordPrompt)) +
            QStringLiteral(" with administrator privileges");
 }
 

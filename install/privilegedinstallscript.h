@@ -49,7 +49,13 @@ struct Options
 // The shell command run as root for package on the volume target.
 QString command(const VerifiedPackage &package, const QString &target, const Options &options);
 
-// do shell script "<command>" with administrator privileges.
+// What the password prompt says: without it the system names the scripting service
+// ("osascript wants to make changes"), not the launcher.
+inline constexpr char passwordPrompt[] =
+    "Orlumo Depot Launcher wants to install Orlumo Depot. Enter an administrator's password to "
+    "allow this.";
+
+// do shell script "<command>" with prompt "<passwordPrompt>" with administrator privileges.
 QString script(const VerifiedPackage &package, const QString &target, const Options &options);
 
 } // namespace PrivilegedInstallScript

@@ -1,5 +1,6 @@
 #include "install/productinstaller.h"
 
+#include "install/administratorscript.h"
 #include "install/diskimage.h"
 #include "install/fileremoval.h"
 #include "install/helperdaemonclient.h"
@@ -38,7 +39,7 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
                                    const QString &downloadFolder, QObject *parent)
     : QObject(parent), sources(sources), downloadFolder(downloadFolder),
       requiredSigner(QString::fromLatin1(BuildConfig::packageSigner)),
-      runAppleScript(platform::runAppleScript)
+      runAppleScript(AdministratorScript::run)
 {
     // Without an address the download fails to start as a single empty one does.
     if (this->sources.isEmpty())
@@ -83,6 +84,13 @@ void ProductInstaller::setSystemEnvironment(const SystemEnvironment &environment
 ProductInstaller::~ProductInstaller()
 {
     cancel();
+    if (administratorThread) {
+        qDebug() << "Waiting for the administrator script to end";
+        administratorThread->wait();
+        delete administratorThread;
+        administratorThread = nullptr;
+        removeWhatWasPutOnDisk();
+    }
     unpackThread->quit();
     unpackThread->wait();
     // An unpack that succeeded just before the end never got its list here; the unpacker's
@@ -330,6 +338,10 @@ void ProductInstaller::cancel()
 {
     cancelled = true;
     unpacker->setCancelled(true);
+    // Root is copying or installing the package: removing it now would only make the script
+    // fail half-way. It goes once the script has ended (the download is over by then).
+    if (administratorThread)
+        return;
     if (downloader && keepPartialDownload)
         downloader->suspend();
     else if (downloader)
@@ -342,6 +354,10 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     qDebug() << "launchInstallerLocally called " << installerPath;
     if (cancelled) {
         qDebug() << "The installation was cancelled, not starting the installer";
+        return;
+    }
+    if (administratorThread) {
+        qDebug() << "The administrator script is running already, not starting it again";
         return;
     }
     operationIsInstall = true;
@@ -362,14 +378,46 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     options.requiredSigner = requiredSigner;
     const QString source = PrivilegedInstallScript::script(package, target, options);
     qDebug() << "About to launch the script: '" << source << "'";
-    QVariantMap errorInfo;
-    if (runAppleScript(source, errorInfo)) {
+    // The password prompt and root's installer take minutes: the window keeps painting meanwhile.
+    // The outcome comes back queued to this object; the destructor waits for the thread.
+    const AppleScriptRunner runner = runAppleScript;
+    administratorThread = QThread::create([this, runner, source] {
+        QVariantMap errorInfo;
+        const bool succeeded = runner(source, errorInfo);
+        QMetaObject::invokeMethod(
+            this,
+            [this, succeeded, errorInfo] { onAdministratorScriptEnded(succeeded, errorInfo); },
+            Qt::QueuedConnection);
+    });
+    administratorThread->start();
+}
+
+void ProductInstaller::onAdministratorScriptEnded(bool succeeded, const QVariantMap &errorInfo)
+{
+    administratorThread->wait();
+    delete administratorThread;
+    administratorThread = nullptr;
+    if (cancelled) {
+        qDebug() << "The administrator script ended after the installation was cancelled,"
+                 << (succeeded ? "succeeded" : "failed");
+        removeWhatWasPutOnDisk();
+        return;
+    }
+    if (succeeded) {
         qDebug() << "script succeeded";
         Q_EMIT installerFinished(this, true, QString());
         return;
     }
 
     qDebug() << "script failed:" << platform::describeAppleScriptError(errorInfo);
+    if (errorInfo.isEmpty()) {
+        Q_EMIT installerFinished(
+            this, false,
+            QStringLiteral("Installation failed: the system's scripting service did not run the "
+                           "installer.<br>") +
+                supportLink());
+        return;
+    }
     const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
     QString message;
     if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)

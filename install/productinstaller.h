@@ -31,7 +31,8 @@ class ProductInstaller : public QObject
     Q_OBJECT
 public:
     // Runs the installation script and blocks until it ends; false with the system's error
-    // dictionary in errorInfo. The system's AppleScript service unless replaced.
+    // dictionary in errorInfo (empty when the service gave none). Called on a worker thread of
+    // its own. The system's scripting service unless replaced (AdministratorScript::run).
     using AppleScriptRunner = std::function<bool(const QString &source, QVariantMap &errorInfo)>;
 
     // downloadFolder receives the download; each source's sha256 is the package's SHA-256 as
@@ -42,9 +43,10 @@ public:
     // One source.
     ProductInstaller(const QString &url, const QString &downloadFolder,
                      const QString &expectedChecksum, QObject *parent = nullptr);
-    // Cancels, then waits for the unpack thread without a time limit: a running extraction
-    // stops within moments, a running mount is allowed to finish. Whatever the unpacker wrote
-    // is removed once its thread has ended.
+    // Cancels, then waits for the unpack thread and for a running administrator script without
+    // a time limit: a running extraction stops within moments, a running mount is allowed to
+    // finish, and root's installer cannot be stopped from here. Whatever the unpacker wrote is
+    // removed once its thread has ended.
     ~ProductInstaller() override;
 
     // Starts the download from the first source, continuing a partial file an earlier run left
@@ -63,12 +65,18 @@ public:
     // mounted disk image (after a mount still running); no signal follows, and
     // launchInstallerLocally does nothing until a new startDownload. After a download that
     // failed with "No internet connection." the partial file and its resume record stay.
+    // While the administrator script runs, the files stay until it has ended (root is reading
+    // them); its outcome is then dropped.
     void cancel();
     bool isCancelled() const { return cancelled; }
-    // Installs installerPath on the volume target with administrator rights. Blocks until the
-    // installation has ended; the outcome arrives as installerFinished, then finished or
-    // errorOccurred. After cancel nothing runs and no signal follows.
+    // Installs installerPath on the volume target with administrator rights. Returns at once:
+    // the script runs on a worker thread while the event loop goes on, and the outcome arrives
+    // as installerFinished, then finished or errorOccurred. After cancel nothing runs and no
+    // signal follows.
     void launchInstallerLocally(const QString &target);
+    // The administrator script is running (from launchInstallerLocally until its outcome is
+    // back on this thread).
+    bool isRunningAdministratorScript() const { return administratorThread != nullptr; }
     // Removes a package through the helper daemon. The outcome arrives as finished (with
     // productId as appID) or errorOccurred; a removal the user cancelled ends in
     // installationCancelled alone.
@@ -141,6 +149,8 @@ private:
     void removeWhatWasPutOnDisk();
     void removeUnpackedFiles();
     void onDaemonTaskCancelled();
+    // The administrator script's outcome, back on this object's thread.
+    void onAdministratorScriptEnded(bool succeeded, const QVariantMap &errorInfo);
 
     QList<DownloadSource> sources;
     // The source being downloaded: its index, address and checksum.
@@ -176,4 +186,6 @@ private:
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
     AppleScriptRunner runAppleScript;
+    // Runs runAppleScript while the administrator script is up; null otherwise.
+    QThread *administratorThread = nullptr;
 };

@@ -2,6 +2,7 @@
 // stand-in with a fake installer that records its arguments, every outcome, and the cleanup
 // that follows. Also disk images through the whole installer: unmounting after installation,
 // and destruction while a mount is still running.
+#include "install/administratorscript.h"
 #include "install/privilegedinstallscript.h"
 #include "install/productinstaller.h"
 
@@ -22,6 +23,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <memory>
 
@@ -166,9 +172,10 @@ private Q_SLOTS:
         const QString actualScript =
             PrivilegedInstallScript::script(package, "/Volumes/Bob's", options);
         QCOMPARE(actualCommand, command);
-        QCOMPARE(actualScript, "do shell script " +
-                                   PrivilegedInstallScript::appleScriptLiteral(command) +
-                                   " with administrator privileges");
+        QCOMPARE(actualScript,
+                 "do shell script " + PrivilegedInstallScript::appleScriptLiteral(command) +
+                     " with prompt \"Orlumo Depot Launcher wants to install Orlumo Depot. Enter "
+                     "an administrator's password to allow this.\" with administrator privileges");
     }
 
     // The installer tool's outcomes, as the window will see them after cleanup.
@@ -213,6 +220,7 @@ private Q_SLOTS:
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
         QSignalSpy installerFinished(installer.get(), &ProductInstaller::installerFinished);
         installer->launchInstallerLocally("/");
+        QVERIFY(installerFinished.wait(5000));
 
         // The installer ran on root's copy of the verified bytes, which is gone afterwards.
         const QList<QStringList> calls = tools.callsOf(installerTool);
@@ -293,6 +301,7 @@ private Q_SLOTS:
         QCOMPARE(package, folder + "/Orlumo Depot/" + QString::fromUtf8(packageName));
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
         installer->launchInstallerLocally(target);
+        QVERIFY(finished.wait(5000));
         QCOMPARE(tools.calls().size(), 1);
         const QList<QStringList> calls = tools.callsOf(installerTool);
         QCOMPARE(calls.size(), 1);
@@ -300,7 +309,6 @@ private Q_SLOTS:
         QCOMPARE(calls[0].mid(2), QStringList({"-target", target}));
         QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("flat package"));
         QVERIFY(!QFileInfo::exists(canary));
-        QVERIFY(finished.wait(5000));
     }
 
     // The stand-in runs exactly the one statement the launcher builds.
@@ -313,6 +321,12 @@ private Q_SLOTS:
             << "do shell script \"true\" & \"touch canary\" with administrator privileges";
         QTest::newRow("unknown escape") << "do shell script \"touch \\q\" with administrator "
                                            "privileges";
+        QTest::newRow("prompt not closed")
+            << "do shell script \"touch canary\" with prompt \"hello with administrator "
+               "privileges";
+        QTest::newRow("second prompt")
+            << "do shell script \"touch canary\" with prompt \"a\" with prompt \"b\" with "
+               "administrator privileges";
         QTest::newRow("trailing statement")
             << "do shell script \"true\" with administrator privileges\ndo shell script \"touch "
                "canary\" with administrator privileges";
@@ -324,9 +338,120 @@ private Q_SLOTS:
         const QString canary = QDir::currentPath() + "/canary";
         QFile::remove(canary);
         QVariantMap errorInfo;
-        QVERIFY(!platform::runAppleScript(source, errorInfo));
+        QVERIFY(!AdministratorScript::run(source, errorInfo));
         QCOMPARE(errorInfo.value(platform::appleScriptErrorNumberKey).toInt(), -2741);
         QVERIFY(!QFileInfo::exists(canary));
+    }
+
+    // The scripting service's error report as osascript writes it: the number is read from
+    // the trailing parenthesis whatever the language of the message before it.
+    void errorReports_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled") << "0:176: execution error: User canceled. (-128)\n"
+                                   << true << -128 << "User canceled.";
+        QTest::newRow("cancelled, German")
+            << "0:176: execution error: Vom Benutzer abgebrochen. (-128)\n"
+            << true << -128 << "Vom Benutzer abgebrochen.";
+        QTest::newRow("tool error, lines as carriage returns")
+            << "0:311: execution error: installer: Error - damaged.\rinstaller: (1)\n"
+            << true << 1 << "installer: Error - damaged.\ninstaller:";
+        QTest::newRow("message with a parenthesis")
+            << "0:9: execution error: disk (2) full (28)" << true << 28 << "disk (2) full";
+        QTest::newRow("no message") << "0:0: execution error:  (3)" << true << 3 << QString();
+        QTest::newRow("no number") << "osascript: cannot open the script\n"
+                                   << false << 0 << QString();
+        QTest::newRow("nothing") << QString() << false << 0 << QString();
+    }
+
+    void errorReports()
+    {
+        QFETCH(QString, report);
+        QFETCH(bool, parsed);
+        QFETCH(int, number);
+        QFETCH(QString, message);
+        QVariantMap errorInfo;
+        QCOMPARE(platform::parseAppleScriptError(report, errorInfo), parsed);
+        QCOMPARE(errorInfo.value(platform::appleScriptErrorNumberKey).toInt(), number);
+        QCOMPARE(errorInfo.value(platform::appleScriptErrorMessageKey).toString(), message);
+        QCOMPARE(errorInfo.isEmpty(), !parsed);
+    }
+
+    // The script runs on a worker thread: the event loop goes on while it waits (here for a
+    // password prompt that is never answered), and its outcome comes back on the GUI thread.
+    // A scripting service that gives no error dictionary has a text of its own.
+    void scriptRunsOffTheGuiThread()
+    {
+        FakeTools tools;
+        fakeInstaller(tools);
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
+        QVERIFY(installer);
+        std::atomic<bool> release{false};
+        std::atomic<bool> offTheGuiThread{false};
+        const std::shared_ptr<void> releaseOnReturn(nullptr, [&](void *) { release = true; });
+        installer->setAppleScriptRunner([&](const QString &, QVariantMap &errorInfo) {
+            offTheGuiThread = QThread::currentThread() != qApp->thread();
+            while (!release)
+                QThread::msleep(5);
+            errorInfo.clear();
+            return false;
+        });
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        installer->launchInstallerLocally("/");
+        QVERIFY(installer->isRunningAdministratorScript());
+        bool timerFired = false;
+        QTimer::singleShot(20, [&] { timerFired = true; });
+        QVERIFY(QTest::qWaitFor([&] { return timerFired; }, 2000));
+        QVERIFY(installer->isRunningAdministratorScript());
+        QVERIFY(errors.isEmpty());
+        release = true;
+        QVERIFY(errors.wait(5000));
+        QVERIFY(offTheGuiThread);
+        QVERIFY(!installer->isRunningAdministratorScript());
+        QCOMPARE(errors.first().at(1).toString(),
+                 "Installation failed: the system's scripting service did not run the "
+                 "installer.<br>" +
+                     supportLink());
+        QVERIFY(TestUtil::logMessages().contains("script failed: \"{\\n}\""));
+    }
+
+    // Cancelled while root installs: the package stays until the script has ended, since root
+    // reads it, and goes then; no outcome is reported. The destructor waits for the script.
+    void cancelWaitsForTheScript()
+    {
+        FakeTools tools;
+        fakeInstaller(tools);
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
+        QVERIFY(installer);
+        const QString package = installer->installerFilePath();
+        std::atomic<bool> release{false};
+        std::atomic<bool> ended{false};
+        // A failed check returns early: the script must end for the destructor to return.
+        const std::shared_ptr<void> releaseOnReturn(nullptr, [&](void *) { release = true; });
+        installer->setAppleScriptRunner([&](const QString &, QVariantMap &) {
+            while (!release)
+                QThread::msleep(5);
+            ended = true;
+            return true;
+        });
+        QSignalSpy finished(installer.get(), &ProductInstaller::finished);
+        installer->launchInstallerLocally("/");
+        installer->cancel();
+        QTest::qWait(50);
+        QVERIFY(QFileInfo::exists(package));
+        // The GUI thread is held in the destructor meanwhile; another thread ends the script.
+        std::thread releaser([&] {
+            QThread::msleep(100);
+            release = true;
+        });
+        installer.reset();
+        releaser.join();
+        QVERIFY(ended);
+        QVERIFY(!QFileInfo::exists(package));
+        QCOMPARE(finished.size(), 0);
     }
 
     // A same-user program rewrites the package between its verification and the installation

@@ -151,6 +151,7 @@ private Q_SLOTS:
         installer.setSystemEnvironment(tools.environment());
         QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
         installer.launchInstallerLocally("/");
+        QVERIFY(QTest::qWaitFor([&] { return !installerFinished.isEmpty(); }, 5000));
         // From root's copy of the bytes as they were written.
         const QList<QStringList> calls = tools.callsOf("/usr/sbin/installer");
         QCOMPARE(calls.size(), 1);
@@ -208,12 +209,15 @@ private Q_SLOTS:
             run.installer->setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
         QSignalSpy installerFinished(run.installer.get(), &ProductInstaller::installerFinished);
         run.installer->launchInstallerLocally("/");
+        // A refusal before the script is reported at once, the script's outcome once it is
+        // back from its thread; the cleanup follows from the event loop, exactly once.
+        if (installerFinished.isEmpty())
+            QCOMPARE(run.errors->size(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !installerFinished.isEmpty(); }, 5000));
         QCOMPARE(installerFinished.size(), 1);
         QCOMPARE(installerFinished.first().at(1).toBool(), false);
         QCOMPARE(installerFinished.first().at(2).toString(), error);
-        // The cleanup follows once control is back in the event loop, exactly once.
-        QCOMPARE(run.errors->size(), 0);
-        QVERIFY(run.errors->wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return !run.errors->isEmpty(); }, 5000));
         QTest::qWait(50);
         QCOMPARE(run.errors->size(), 1);
         QCOMPARE(run.errors->first().at(1).toString(), error);

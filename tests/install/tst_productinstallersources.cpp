@@ -217,6 +217,7 @@ private Q_SLOTS:
         installer->setSystemEnvironment(tools.environment());
         QSignalSpy installerFinished(installer.get(), &ProductInstaller::installerFinished);
         installer->launchInstallerLocally("/");
+        QVERIFY(QTest::qWaitFor([&] { return !installerFinished.isEmpty(); }, 5000));
         QCOMPARE(installerFinished.size(), 1);
         QCOMPARE(installerFinished.first().at(2).toString(), QString());
         QCOMPARE(installerFinished.first().at(1).toBool(), true);
