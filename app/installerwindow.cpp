@@ -1,5 +1,6 @@
 #include "app/installerwindow.h"
 
+#include "app/darktitlebar.h"
 #include "app/depotchannel.h"
 #include "app/depotstarter.h"
 #include "app/installerwindowform.h"
@@ -7,7 +8,6 @@
 #include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
 #include "install/productinstaller.h"
-#include "platform/titlebar.h"
 #include "products/systemfacts.h"
 #include "products/versionnumbers.h"
 

@@ -1,6 +1,6 @@
 #include "app/styledmessagebox.h"
 
-#include "platform/titlebar.h"
+#include "app/darktitlebar.h"
 
 #include <QAbstractButton>
 #include <QDebug>

@@ -1,23 +1,30 @@
 // The native title bar of the launcher's windows on macOS: drawn transparent over the window's
 // own dark colour (#111317, as the style sheets), in the dark system appearance, and for the
-// main window with the close button only. The NSWindow behind a widget exists only once Qt
-// has created its native window, which for a new widget is when it is first shown; the
-// styling is applied then, on every show, and once more when the show has finished: Qt makes
-// a new NSWindow while showing when the window's kind changed (a modal box becomes a panel).
+// main window with the close button only. The styling goes on the NSWindow behind the QWindow
+// whenever Qt may have made a new one or shown the buttons again: on each show (and once more
+// when the show has finished: Qt makes a new NSWindow while showing when the window's kind
+// changed, a modal box becoming a panel), and when a modal box blocks or unblocks the window
+// (Qt's cocoa window then restores the buttons' state).
 // Not compiled on the Linux machines (see docs/macos.md).
 #include "platform/titlebar.h"
 
 #include <QEvent>
-#include <QWidget>
+#include <QGuiApplication>
+#include <QWindow>
 
 #import <AppKit/AppKit.h>
 
+namespace platform {
+
 namespace {
 
-void styleNativeWindow(QWidget *widget, bool hideExtraButtons)
+void styleNativeWindow(QWindow *qtWindow, bool hideExtraButtons)
 {
-    // winId() of a created top-level widget is its NSView; the bridge cast takes no ownership.
-    NSView *view = (__bridge NSView *)reinterpret_cast<void *>(widget->winId());
+    if (!qtWindow->handle())
+        return;
+    // winId() of a created QWindow is its NSView under the cocoa plug-in; the bridge cast
+    // takes no ownership.
+    NSView *view = (__bridge NSView *)reinterpret_cast<void *>(qtWindow->winId());
     NSWindow *window = view.window;
     if (!window)
         return;
@@ -35,40 +42,58 @@ void styleNativeWindow(QWidget *widget, bool hideExtraButtons)
     }
 }
 
-// Applies the styling each time the watched widget is shown, once its native window exists.
+// Re-applies the styling on the window's events that may have undone it.
 class TitleBarStyler : public QObject
 {
 public:
-    TitleBarStyler(QWidget *widget, bool hideExtraButtons)
-        : QObject(widget), m_widget(widget), m_hideExtraButtons(hideExtraButtons)
+    TitleBarStyler(QWindow *window, bool hideExtraButtons)
+        : QObject(window), m_window(window), m_hideExtraButtons(hideExtraButtons)
     {
+        setObjectName(QStringLiteral("orlumoTitleBarStyler"));
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Show) {
-            styleNativeWindow(m_widget, m_hideExtraButtons);
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowBlocked:
+        case QEvent::WindowUnblocked:
+            styleNativeWindow(m_window, m_hideExtraButtons);
             QMetaObject::invokeMethod(
-                this, [this] { styleNativeWindow(m_widget, m_hideExtraButtons); },
+                this, [this] { styleNativeWindow(m_window, m_hideExtraButtons); },
                 Qt::QueuedConnection);
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QWidget *m_widget;
+    QWindow *m_window;
     bool m_hideExtraButtons;
 };
 
 } // namespace
 
-void applyDarkTitleBar(QWidget *widget, bool hideExtraButtons)
+Qt::WindowFlags titleBarFlags(Qt::WindowFlags flags, bool)
 {
-    if (!widget)
-        return;
-    widget->installEventFilter(new TitleBarStyler(widget, hideExtraButtons));
-    // Calling winId() here would create the native window before the widget is complete.
-    if (widget->testAttribute(Qt::WA_WState_Created))
-        styleNativeWindow(widget, hideExtraButtons);
+    return flags;
 }
+
+void styleTitleBar(QWindow *window, bool hideExtraButtons)
+{
+    // Under the offscreen plug-in (every test) winId() is a counter, not an NSView.
+    if (!window || QGuiApplication::platformName() != QLatin1String("cocoa"))
+        return;
+    if (window->findChild<QObject *>(QStringLiteral("orlumoTitleBarStyler"),
+                                     Qt::FindDirectChildrenOnly))
+        return;
+    window->installEventFilter(new TitleBarStyler(window, hideExtraButtons));
+    styleNativeWindow(window, hideExtraButtons);
+}
+
+} // namespace platform

@@ -1,16 +1,19 @@
+// The title bar where the window manager draws it: its colour is the manager's; what the
+// window can ask for is the button set, by its flags.
 #include "platform/titlebar.h"
 
-#include <QWidget>
+namespace platform {
 
-// The window manager draws the title bar here; its colour is the manager's. What we can keep
-// is the button set: with hideExtraButtons, close only.
-void applyDarkTitleBar(QWidget *widget, bool hideExtraButtons)
+Qt::WindowFlags titleBarFlags(Qt::WindowFlags flags, bool hideExtraButtons)
 {
-    if (!widget || !hideExtraButtons)
-        return;
-    Qt::WindowFlags flags = widget->windowFlags();
+    if (!hideExtraButtons)
+        return flags;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint);
-    widget->setWindowFlags(flags);
+    return flags;
 }
+
+void styleTitleBar(QWindow *, bool) {}
+
+} // namespace platform
