@@ -381,7 +381,16 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     // The password prompt and root's installer take minutes: the window keeps painting meanwhile.
     // The outcome comes back queued to this object; the destructor waits for the thread.
     const AppleScriptRunner runner = runAppleScript;
-    administratorThread = QThread::create([this, runner, source] {
+    const bool detachFirst = package.isDiskImage();
+    administratorThread = QThread::create([this, runner, source, detachFirst] {
+        // Root attaches its own copy of the image; a second attachment of an identical image
+        // may fail to mount while ours is attached, so ours goes first (on the unpack thread,
+        // where the mount lives; the destructor keeps that thread until this one has ended).
+        if (detachFirst) {
+            qDebug() << "Detaching the disk image before root attaches its own copy";
+            QMetaObject::invokeMethod(unpacker, &ZipDMGUnpacker::on_finalize,
+                                      Qt::BlockingQueuedConnection);
+        }
         QVariantMap errorInfo;
         const bool succeeded = runner(source, errorInfo);
         QMetaObject::invokeMethod(

@@ -669,8 +669,9 @@ private Q_SLOTS:
                  topItem.isEmpty() ? QStringList() : QStringList({"Depot"}));
     }
 
-    // A disk image stays mounted until the installation is over, then it is detached.
-    void diskImageIsDetachedAfterInstallation()
+    // The user's mount of the disk image is detached before root attaches its own copy (two
+    // attachments of identical images may not both mount); nothing is left attached after.
+    void diskImageIsDetachedBeforeRootAttachesItsCopy()
     {
         FakeTools tools;
         fakeHdiutil(tools, 0);
@@ -682,13 +683,14 @@ private Q_SLOTS:
         QCOMPARE(tools.callsOf(hdiutil).size(), 1);
         installer->launchInstallerLocally("/");
         QVERIFY(finished.wait(5000));
-        // Attached and detached once more by the administrator command, from root's copy.
+        // Ours detached, then attached and detached by the administrator command, from root's
+        // copy.
         QTRY_COMPARE(tools.callsOf(hdiutil).size(), 4);
         const QList<QStringList> calls = tools.callsOf(hdiutil);
-        QCOMPARE(calls[1].value(0), QString("attach"));
-        QCOMPARE(calls[2].value(0), QString("detach"));
-        QCOMPARE(calls[2].value(1), QFileInfo(calls[1].value(1)).absolutePath() + "/volume");
-        QCOMPARE(calls.last(), QStringList({"detach", folder + "/Depot"}));
+        QCOMPARE(calls[1], QStringList({"detach", folder + "/Depot"}));
+        QCOMPARE(calls[2].value(0), QString("attach"));
+        QCOMPARE(calls[3].value(0), QString("detach"));
+        QCOMPARE(calls[3].value(1), QFileInfo(calls[2].value(1)).absolutePath() + "/volume");
     }
 
     // CANCEL while the image is being mounted or once it is: the image is detached, nothing is
