@@ -260,9 +260,8 @@ void InstallerWindow::on_installErrorOccurred(ProductInstaller *, const QString 
 {
     // Closed while the script ran: no box for a user who left, but the exit status tells.
     endedOnError = endedOnError || closeWhenInstalled;
-    if (closedDuringInstallation())
-        return;
-    showErrorAndClose(error);
+    if (!closedDuringInstallation())
+        showErrorAndClose(error);
     // The user had the Depot app open and it quit for an installation that did not happen:
     // it is opened again rather than left closed. The run still ends as failed.
     if (depotQuitForInstall) {
