@@ -1,5 +1,7 @@
 #include "install/fileremoval.h"
 
+#include "support/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,15 +51,6 @@ void removeContents(int dirFd)
     closedir(dir);
 }
 
-// A trailing "/" would make the system resolve a link to a folder.
-QByteArray nativeWithoutTrailingSlash(const QString &path)
-{
-    QString own = path;
-    while (own.size() > 1 && own.endsWith(QLatin1Char('/')))
-        own.chop(1);
-    return QFile::encodeName(own);
-}
-
 // True when canonicalPath (links resolved) names something strictly below root's canonical
 // form.
 bool liesBelow(const QString &canonicalPath, const QString &root)
@@ -83,12 +76,6 @@ bool folderLiesIn(const QByteArray &native, const QString &root)
 
 namespace FileRemoval {
 
-bool isSymLink(const QString &path)
-{
-    struct stat info;
-    return lstat(nativeWithoutTrailingSlash(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 bool mayRemoveRecursively(const QString &path, const QString &root)
 {
     return QDir::cleanPath(path).contains(QLatin1String(requiredWord)) &&
@@ -97,13 +84,13 @@ bool mayRemoveRecursively(const QString &path, const QString &root)
 
 bool removePath(const QString &path, const QString &root)
 {
-    const QByteArray native = nativeWithoutTrailingSlash(path);
-    struct stat info;
-    if (lstat(native.constData(), &info) != 0)
+    const QByteArray native = SafeFile::nativePath(path);
+    const SafeFile::Kind kind = SafeFile::statusAt(path).kind;
+    if (kind == SafeFile::Kind::Missing)
         return true;
     if (!folderLiesIn(native, root))
         return false;
-    if (!S_ISDIR(info.st_mode))
+    if (kind != SafeFile::Kind::Folder)
         return unlink(native.constData()) == 0;
     if (!mayRemoveRecursively(path, root))
         return rmdir(native.constData()) == 0;

@@ -12,9 +12,6 @@ namespace FileRemoval {
 // The word a path must contain before a folder at it is deleted with its contents.
 inline constexpr char requiredWord[] = "Orlumo";
 
-// True when path itself is a symbolic link (dangling or not).
-bool isSymLink(const QString &path);
-
 // True when the cleaned form of path contains requiredWord (case-sensitive) and its canonical
 // form (every link on the way resolved) lies strictly below the canonical form of root.
 bool mayRemoveRecursively(const QString &path, const QString &root);

@@ -1,5 +1,6 @@
 #include "install/unzipper.h"
 
+#include "support/safefile.h"
 #include "support/sha256.h"
 
 #include "install/fileremoval.h"
@@ -60,19 +61,16 @@ bool hasUnixMode(uLong externalAttributes)
 bool ensureRealFolder(const QString &path, bool &made)
 {
     made = false;
-    const QByteArray native = nativePath(path);
-    struct stat info;
-    if (lstat(native.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return true;
-        if (!S_ISLNK(info.st_mode)) {
-            errno = ENOTDIR;
-            return false;
-        }
-        if (unlink(native.constData()) != 0)
-            return false;
+    const SafeFile::Kind kind = SafeFile::statusAt(path).kind;
+    if (kind == SafeFile::Kind::Folder)
+        return true;
+    if (kind != SafeFile::Kind::Missing && kind != SafeFile::Kind::Link) {
+        errno = ENOTDIR;
+        return false;
     }
-    if (mkdir(native.constData(), 0777) != 0)
+    if (!SafeFile::removeLink(path))
+        return false;
+    if (mkdir(nativePath(path).constData(), 0777) != 0)
         return false;
     made = true;
     return true;
@@ -98,9 +96,8 @@ bool ensureFolders(const QString &root, const QStringList &components, QStringLi
 // contents, a link as a link. A file stays, and the folder cannot be made.
 void clearFolderPlace(const QString &targetFolder, const QString &path)
 {
-    struct stat info;
-    if (lstat(nativePath(path).constData(), &info) == 0 &&
-        (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)))
+    const SafeFile::Kind kind = SafeFile::statusAt(path).kind;
+    if (kind == SafeFile::Kind::Folder || kind == SafeFile::Kind::Link)
         FileRemoval::removePath(path, targetFolder);
 }
 
@@ -135,11 +132,8 @@ void createLink(const QString &targetFolder, const PendingLink &link, QStringLis
 {
     if (!ensureFolders(targetFolder, link.parents, files))
         return;
-    const QByteArray native = nativePath(link.path);
-    struct stat info;
-    if (lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode))
-        unlink(native.constData());
-    if (symlink(link.target.constData(), native.constData()) != 0)
+    SafeFile::removeLink(link.path);
+    if (symlink(link.target.constData(), nativePath(link.path).constData()) != 0)
         return;
 }
 
@@ -260,27 +254,18 @@ int workerCount(int requested, const Unzipper::Sizes &sizes)
 QString readError(int result)
 {
     if (result == UNZ_ERRNO)
-        return QStringLiteral("Error code 5 (%1).").arg(errno);
-    return QStringLiteral("Error code 6.");
+        return QString(Unzipper::readFailed).arg(errno);
+    return Unzipper::dataDamaged;
 }
 
-// Opens a file for writing, truncated; a link planted at its path is removed, never written
-// through. Empty, or the reason it failed.
-QString openForWriting(const QByteArray &native, int flags, QFile &file)
+// Opens a file for writing; a link planted at its path is removed, never written through.
+// Empty, or the reason it failed.
+QString openForWriting(const QString &path, SafeFile::WriteMode mode, QFile &file)
 {
-    struct stat existing;
-    if (lstat(native.constData(), &existing) == 0 && S_ISLNK(existing.st_mode))
-        unlink(native.constData());
-    const int fd =
-        ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
-    if (fd < 0)
-        return qt_error_string(errno);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
-        const QString reason = file.errorString();
-        ::close(fd);
+    SafeFile::removeLink(path);
+    QString reason;
+    if (!SafeFile::openForWriting(path, mode, file, reason, 0666))
         return reason;
-    }
     return QString();
 }
 
@@ -314,7 +299,7 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
         // Counting what was read, not what was asked for: data that ends early is an
         // error even in the last chunk.
         if (n == 0)
-            return QStringLiteral("Error code 7 (%1)").arg(remaining);
+            return QString(Unzipper::entryCutShort).arg(remaining);
         remaining -= ZPOS64_T(n);
         if (!writeAll(file, buffer.constData(), n))
             return QStringLiteral("I/O error (%1)").arg(file.errorString());
@@ -338,7 +323,7 @@ QString openEntry(unzFile zip)
 {
     const int rc = unzOpenCurrentFile(zip);
     if (rc != UNZ_OK)
-        return QStringLiteral("Error code 4 (%1).").arg(rc);
+        return QString(Unzipper::entryUnopened).arg(rc);
     return QString();
 }
 
@@ -360,7 +345,7 @@ QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArra
     QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file,
                                hashed ? &hash : nullptr, stopped);
     if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
-        failure = QStringLiteral("Error code 6.");
+        failure = Unzipper::dataDamaged;
     if (hasUnixMode(entry.info.external_fa))
         fchmod(file.handle(), permissionsOf(entry.info.external_fa));
     file.close();
@@ -466,7 +451,7 @@ private:
             Entry entry;
             const int rc = readEntryAt(zip, targetFolder, jobs[index], entry);
             result.error =
-                rc == UNZ_OK ? openEntry(zip) : QStringLiteral("Error code 3 (%1).").arg(rc);
+                rc == UNZ_OK ? openEntry(zip) : QString(Unzipper::directoryUnreadable).arg(rc);
             result.openError = !result.error.isEmpty();
             if (!result.openError)
                 result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
@@ -486,7 +471,8 @@ private:
                          QByteArray &digest)
     {
         QFile file;
-        const QString reason = openForWriting(native, O_EXCL, file);
+        const QString reason =
+            openForWriting(QFile::decodeName(native), SafeFile::WriteMode::Exclusive, file);
         if (!reason.isEmpty()) {
             unzCloseCurrentFile(zip);
             return QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
@@ -539,7 +525,7 @@ public:
         }
         int rc = unzGoToFirstFile(zip);
         if (rc != UNZ_OK) {
-            error = QStringLiteral("Error code 3 (%1).").arg(rc);
+            error = QString(Unzipper::directoryUnreadable).arg(rc);
             return false;
         }
         std::size_t stagedIndex = 0;
@@ -560,7 +546,7 @@ public:
                 return false;
         }
         if (rc != UNZ_END_OF_LIST_OF_FILE) {
-            error = QStringLiteral("Error code 3 (%1).").arg(rc);
+            error = QString(Unzipper::directoryUnreadable).arg(rc);
             return false;
         }
         // Every staged file has been moved into place: the threads end and their folder goes.
@@ -691,7 +677,7 @@ private:
     {
         if (!ensureFolders(targetFolder, entry.parents, files))
             return qt_error_string(errno);
-        return openForWriting(nativePath(entry.ownPath), O_TRUNC, file);
+        return openForWriting(entry.ownPath, SafeFile::WriteMode::Truncate, file);
     }
 
     void finish()
@@ -743,7 +729,7 @@ bool Unzipper::open(const QString &path, QString &error)
     archive = unzOpen64(path.toUtf8().constData());
     archivePath = path;
     if (!archive) {
-        error = QStringLiteral("Error code 1.");
+        error = archiveUnopened;
         return false;
     }
     return true;
@@ -789,7 +775,7 @@ bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &e
 bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QString &error)
 {
     if (!archive) {
-        error = QStringLiteral("Error code 2.");
+        error = noArchiveOpen;
         return false;
     }
     Sizes sizes;

@@ -24,6 +24,17 @@ public:
     // File data is copied through one buffer of this size, whatever the archive's size.
     static constexpr qint64 chunkSize = 256 * 1024;
 
+    // The error texts of a failed open or extraction, which the installer's error box shows
+    // as they are; %1 is minizip's result code, the system's errno or the bytes an entry
+    // lacks.
+    static constexpr QLatin1String archiveUnopened{"Error code 1."};
+    static constexpr QLatin1String noArchiveOpen{"Error code 2."};
+    static constexpr QLatin1String directoryUnreadable{"Error code 3 (%1)."};
+    static constexpr QLatin1String entryUnopened{"Error code 4 (%1)."};
+    static constexpr QLatin1String readFailed{"Error code 5 (%1)."};
+    static constexpr QLatin1String dataDamaged{"Error code 6."};
+    static constexpr QLatin1String entryCutShort{"Error code 7 (%1)"};
+
     struct Limits
     {
         // More entries than this are refused; an application bundle has a few thousand.
@@ -54,7 +65,7 @@ public:
     // Asks about the target volume's free space (the system unless a test hands in its own).
     void setVolumeSpaceProbe(FreeSpace::Probe probe) { volumeSpace = std::move(probe); }
 
-    // Opens the archive at path, closing one opened before. Error: "Error code 1.".
+    // Opens the archive at path, closing one opened before. Error: archiveUnopened.
     [[nodiscard]] bool open(const QString &path, QString &error);
 
     // Extracts every entry below targetFolder and appends each path written to files: the

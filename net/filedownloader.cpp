@@ -6,6 +6,8 @@
 #include "net/threadnetworkmanager.h"
 #include "net/tlstrust.h"
 
+#include "support/safefile.h"
+
 #include <orlumo/buildconfig.h>
 
 #include <QDateTime>
@@ -22,31 +24,14 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // The size of the regular file at path, not following a link there; 0 for anything else.
 qint64 regularFileSize(const QString &path)
 {
-    struct stat info;
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return 0;
-    return qint64(info.st_size);
-}
-
-// A link planted where the download goes is removed as a link: the folder is the launcher's
-// own, and nothing is ever written through a link.
-void removeLinkAt(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info;
-    if (lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode))
-        unlink(native.constData());
+    return std::max<qint64>(0, SafeFile::regularFileSize(path));
 }
 
 QUrl parsedUrl(const QString &url)
@@ -118,7 +103,9 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     resourceSize = 0;
     expectedSha256 = sha256.trimmed();
     continueEarlierRun(url);
-    removeLinkAt(targetPath);
+    // A link planted where the download goes is removed as a link: the folder is the
+    // launcher's own, and nothing is ever written through a link.
+    SafeFile::removeLink(targetPath);
     return sendRequest(url, error);
 }
 
@@ -175,9 +162,8 @@ void FileDownloader::suspend()
     releaseTransfer();
     if (path.isEmpty())
         return;
-    struct stat info;
     const QString recordPath = ResumeRecord::pathFor(path);
-    if (lstat(QFile::encodeName(recordPath).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (SafeFile::statusAt(recordPath).kind == SafeFile::Kind::Regular) {
         qDebug() << "Keeping" << path << "and its resume record for the next run";
         return;
     }
@@ -190,18 +176,18 @@ void FileDownloader::suspend()
 void FileDownloader::continueEarlierRun(const QString &requestUrl)
 {
     const QString recordPath = ResumeRecord::pathFor(targetPath);
-    struct stat info;
-    if (lstat(QFile::encodeName(targetPath).constData(), &info) != 0) {
+    const SafeFile::Status info = SafeFile::statusAt(targetPath);
+    if (info.kind == SafeFile::Kind::Missing) {
         ResumeRecord::remove(recordPath);
         return;
     }
     ResumeRecord record;
     QString reason;
     const bool haveRecord = ResumeRecord::read(recordPath, record, reason);
-    const qint64 age = QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime);
-    if (S_ISLNK(info.st_mode))
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - info.modifiedSecs;
+    if (info.kind == SafeFile::Kind::Link)
         reason = QStringLiteral("the partial file is a link");
-    else if (!S_ISREG(info.st_mode))
+    else if (info.kind != SafeFile::Kind::Regular)
         reason = QStringLiteral("the partial file is not a regular file");
     // Bytes an earlier run left are only as good as the digest that will cover them: without
     // one, any program of the user could have put them there, and TLS vouches only for what
@@ -214,16 +200,16 @@ void FileDownloader::continueEarlierRun(const QString &requestUrl)
         reason = QStringLiteral("the resume record is for another URL");
     else if (age > maxResumeAgeSeconds)
         reason = QStringLiteral("the partial file is older than a week");
-    else if (record.length > 0 && qint64(info.st_size) > record.length)
+    else if (record.length > 0 && info.size > record.length)
         reason = QStringLiteral("the partial file is longer than the resource");
-    else if (info.st_size == 0)
+    else if (info.size == 0)
         reason = QStringLiteral("the partial file is empty");
     if (!reason.isEmpty()) {
         qDebug() << "Not resuming" << targetPath << "--" << qUtf8Printable(reason);
         ResumeRecord::remove(recordPath);
         return;
     }
-    resumeOffset = qint64(info.st_size);
+    resumeOffset = info.size;
     validator = record.validator;
     learnResourceSize(record.length);
     qDebug() << "Resuming" << requestUrl << "from byte" << resumeOffset << "of" << record.length
@@ -430,28 +416,15 @@ bool FileDownloader::openTargetFile(QString &error)
     if (!file)
         file = new QFile(this);
     // Unbuffered: the chunks are large already, and a flush then has nothing left to lose.
-    const QIODevice::OpenMode mode =
-        resumeOffset != 0 ? QIODevice::ReadWrite | QIODevice::Unbuffered
-                          : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
     // Opened without following a link and only as a regular file: a link planted at the path
     // since the download started fails the open instead of sending the bytes elsewhere.
-    const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
-                      (resumeOffset != 0 ? O_RDWR : O_WRONLY | O_TRUNC);
-    const int fd = ::open(QFile::encodeName(targetPath).constData(), flags, 0644);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const QString reason =
-            fd < 0 ? qt_error_string(errno) : QStringLiteral("Not a regular file");
-        if (fd >= 0)
-            ::close(fd);
+    QString reason;
+    if (!SafeFile::openForWriting(targetPath,
+                                  resumeOffset != 0 ? SafeFile::WriteMode::Continue
+                                                    : SafeFile::WriteMode::Truncate,
+                                  *file, reason)) {
         localFailure = true;
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, reason);
-        return false;
-    }
-    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        localFailure = true;
-        error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, file->errorString());
         return false;
     }
     if (trailingHash.requested() > resumeOffset)

@@ -7,10 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace SafeFile {
 
-// A trailing "/" would make the system resolve a link at the path to what it points at.
-QByteArray nativeWithoutTrailingSlash(const QString &path)
+QByteArray nativePath(const QString &path)
 {
     qsizetype length = path.size();
     while (length > 1 && path.at(length - 1) == QLatin1Char('/'))
@@ -18,15 +17,11 @@ QByteArray nativeWithoutTrailingSlash(const QString &path)
     return QFile::encodeName(path.left(length));
 }
 
-} // namespace
-
-namespace SafeFile {
-
 Status statusAt(const QString &path)
 {
     Status status;
     struct stat info;
-    if (lstat(nativeWithoutTrailingSlash(path).constData(), &info) != 0)
+    if (lstat(nativePath(path).constData(), &info) != 0)
         return status;
     status.modifiedSecs = qint64(info.st_mtime);
     if (S_ISREG(info.st_mode)) {
@@ -49,7 +44,7 @@ qint64 regularFileSize(const QString &path)
 
 bool removeLink(const QString &path)
 {
-    const QByteArray native = nativeWithoutTrailingSlash(path);
+    const QByteArray native = nativePath(path);
     struct stat info;
     if (lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
         return true;

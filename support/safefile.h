@@ -6,6 +6,7 @@
 // job (support/regularfile.h).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -23,6 +24,10 @@ struct Status
     // Last modification, seconds since the epoch; 0 when nothing is there.
     qint64 modifiedSecs = 0;
 };
+
+// path in the system's encoding without trailing "/" (which would make a system call resolve a
+// link at path), for the calls this module does not wrap.
+QByteArray nativePath(const QString &path);
 
 // What is at path, without following a link there. Missing when it cannot be looked at.
 Status statusAt(const QString &path);
