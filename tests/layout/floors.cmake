@@ -1,6 +1,66 @@
-# Builds each floor probe (tests/layout/CMakeLists.txt) and checks it built or was refused as
-# expected. A refused probe must fail because the header was not found, not for another reason.
+# Checks that the floors hold:
+# - no source of the project includes a path that climbs out of its folder ("../"), which would
+#   reach a floor above through the source tree instead of an include root;
+# - a third-party library is linked PUBLIC by a floor only when a header of that floor includes
+#   the library's headers; otherwise the floors above get it for nothing and may start to use
+#   it unseen. Qt, which every floor's headers are made of, is the floors' own matter;
+# - each floor probe (tests/layout/CMakeLists.txt) built or was refused as expected; a refused
+#   probe must fail because the header was not found, not for another reason.
 set(failures 0)
+
+set(globs "")
+foreach(folder IN LISTS FLOORS ITEMS tests tools bench fuzz)
+  foreach(suffix h hpp c cpp mm)
+    list(APPEND globs "${SOURCE_DIR}/${folder}/*.${suffix}")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" ${globs})
+foreach(source IN LISTS sources)
+  file(STRINGS "${SOURCE_DIR}/${source}" climbing REGEX "^[ \t]*#[ \t]*(include|import)[ \t]*[\"<][^\">]*\\.\\./")
+  foreach(line IN LISTS climbing)
+    message(SEND_ERROR "${source}: an include climbs out of its folder: ${line}")
+    math(EXPR failures "${failures} + 1")
+  endforeach()
+endforeach()
+
+# The headers by which a floor's header shows that it needs a library. minizip's headers
+# include zlib's.
+set(minizip_headers "(minizip/)?(unzip|zip|ioapi)\\.h")
+set(needs_OpenSSL::Crypto "openssl/")
+set(needs_OpenSSL::SSL "openssl/")
+set(needs_PkgConfig::PLIST "plist/")
+set(needs_PkgConfig::MINIZIP "${minizip_headers}")
+set(needs_ZLIB::ZLIB "(zlib\\.h|${minizip_headers})")
+set(needs_Boost::headers "boost/")
+set(needs_Fontconfig::Fontconfig "fontconfig/")
+foreach(entry IN LISTS PUBLIC_LINKS)
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 floor)
+  list(GET parts 1 library)
+  if(library MATCHES "^(orlumo_|Qt6::)")
+    continue()
+  endif()
+  if(NOT DEFINED needs_${library})
+    message(SEND_ERROR "${floor}: links ${library} PUBLIC, whose headers this check does not know: add them to floors.cmake")
+    math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  file(GLOB headers "${SOURCE_DIR}/${floor}/*.h" "${SOURCE_DIR}/${floor}/*.hpp")
+  set(needed FALSE)
+  foreach(header IN LISTS headers)
+    file(STRINGS "${header}" uses REGEX "^[ \t]*#[ \t]*include[ \t]*<${needs_${library}}")
+    if(uses)
+      set(needed TRUE)
+      break()
+    endif()
+  endforeach()
+  if(needed)
+    message(STATUS "${floor}: links ${library} PUBLIC, which a header of it includes")
+  else()
+    message(SEND_ERROR "${floor}: links ${library} PUBLIC, but no header of it includes it: link it PRIVATE")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
 foreach(case IN LISTS CASES)
   string(REPLACE "=" ";" parts "${case}")
   list(GET parts 0 target)
@@ -25,5 +85,5 @@ foreach(case IN LISTS CASES)
   endif()
 endforeach()
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} floor probe(s) did not hold")
+  message(FATAL_ERROR "${failures} check(s) of the floors did not hold")
 endif()
