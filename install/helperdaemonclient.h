@@ -37,10 +37,6 @@ public:
     void launchUninstallerProxy(const QString &productId, const QString &installerType,
                                 const QString &keyPathCode, const QString &productInfoPath);
 
-    // Names the kind of a failed task in its error text ("Installation" or "Uninstallation").
-    void setOperationIsInstall(bool install) { m_operationIsInstall = install; }
-    bool operationIsInstall() const { return m_operationIsInstall; }
-    QString taskUuid() const { return m_taskUuid; }
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
     // The user the daemon runs as (root, the build's setting, by default): before the first
     // request the process listening on the daemon's loopback port must run as it, or every
@@ -75,6 +71,8 @@ private:
     QString m_baseUrl;
     QString m_taskUuid;
     bool m_startedPending = false;
+    // Names the kind of a failed task in its text ("Installation" or "Uninstallation"); every
+    // task this client starts is a removal.
     bool m_operationIsInstall = false;
     qint64 m_daemonUserId;
     std::optional<bool> m_daemonGenuine;

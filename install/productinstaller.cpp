@@ -293,7 +293,6 @@ void ProductInstaller::launchUninstallerProxy(const QString &productId,
                                               const QString &keyPathCode,
                                               const QString &productInfoPath)
 {
-    operationIsInstall = false;
     appID = productId;
     connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postUninstall,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -360,7 +359,6 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
         qDebug() << "The administrator script is running already, not starting it again";
         return;
     }
-    operationIsInstall = true;
     connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     qDebug() << "Update or install at " << installerPath;

@@ -171,7 +171,6 @@ private:
     // What the administrator command copies, checks and installs from.
     VerifiedPackage package;
     QString requiredSigner;
-    bool operationIsInstall = false;
     // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
     bool cancelled = false;
     // The download ended on a lost network: cancel leaves the partial file and its resume

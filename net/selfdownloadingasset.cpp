@@ -161,7 +161,7 @@ void SelfDownloadingAsset::on_errorOccurred(FileDownloader *downloader, const QS
     m_state.store(AssetState::Failed);
     applyData();
     // An image nobody shows is not worth a request every few seconds for the whole run.
-    if (m_retriesUsed >= m_maxRetries) {
+    if (m_retriesUsed >= maxRetries) {
         qDebug() << "Asset" << m_url << "failed" << m_retriesUsed + 1 << "times; not trying again";
         return;
     }

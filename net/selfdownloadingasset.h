@@ -56,8 +56,6 @@ public:
 
     // Test seam: the pause before a retry (retryIntervalMs in production).
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
-    // Retries after the first attempt (maxRetries unless changed).
-    void setMaxRetries(int retries) { m_maxRetries = retries; }
 
 Q_SIGNALS:
     void downloaded();
@@ -88,7 +86,6 @@ private:
     QString m_registeredUrl;
     std::atomic<AssetState> m_state{AssetState::Idle};
     int m_retryIntervalMs = retryIntervalMs;
-    int m_maxRetries = maxRetries;
     int m_retriesUsed = 0;
     // Which first attempt may still start: one waiting from before a retarget does not.
     quint64 m_fetchGeneration = 0;
