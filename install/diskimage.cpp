@@ -156,28 +156,9 @@ bool diskutilImageSupported(const SystemEnvironment &environment)
     return supported;
 }
 
-bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
-                    std::string &mountFolder, std::string &error,
-                    const SystemEnvironment &environment)
-{
-    LogLine() << "Mounting " << imagePath;
-    const bool attached = diskutilImageSupported(environment)
-                              ? attachWithDiskutil(imagePath, mountFolder, error, environment)
-                              : attachWithHdiutil(imagePath, mountFolder, error, environment);
-    if (!attached)
-        return false;
-    LogLine() << "Mounted to " << mountFolder;
+namespace {
 
-    installerPath = findInstallerItem(mountFolder);
-    if (!installerPath.empty())
-        return true;
-    error = "The installer file has unsupported format " + imagePath;
-    // Nobody else would detach an image that holds nothing to install.
-    unmountDiskImage(mountFolder, environment);
-    return false;
-}
-
-void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &environment)
+void unmountImage(const std::string &mountPoint, const SystemEnvironment &environment)
 {
     LogLine() << "Unmounting " << mountPoint;
     const bool diskutil = diskutilImageSupported(environment);
@@ -192,4 +173,46 @@ void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &en
     // The folder was made for this mount by mountDiskImage.
     if (diskutil)
         removeIfEmpty(mountPoint);
+}
+
+// The tools' calls and log lines work on UTF-8 paths; the callers' paths are Qt's.
+bool mountImage(const std::string &imagePath, std::string &installerPath, std::string &mountFolder,
+                std::string &error, const SystemEnvironment &environment)
+{
+    LogLine() << "Mounting " << imagePath;
+    const bool attached = diskutilImageSupported(environment)
+                              ? attachWithDiskutil(imagePath, mountFolder, error, environment)
+                              : attachWithHdiutil(imagePath, mountFolder, error, environment);
+    if (!attached)
+        return false;
+    LogLine() << "Mounted to " << mountFolder;
+
+    installerPath = findInstallerItem(mountFolder);
+    if (!installerPath.empty())
+        return true;
+    error = "The installer file has unsupported format " + imagePath;
+    // Nobody else would detach an image that holds nothing to install.
+    unmountImage(mountFolder, environment);
+    return false;
+}
+
+} // namespace
+
+bool mountDiskImage(const QString &imagePath, QString &installerPath, QString &mountFolder,
+                    QString &error, const SystemEnvironment &environment)
+{
+    std::string installer;
+    std::string folder = mountFolder.toStdString();
+    std::string failure;
+    const bool mounted =
+        mountImage(imagePath.toStdString(), installer, folder, failure, environment);
+    installerPath = QString::fromStdString(installer);
+    mountFolder = QString::fromStdString(folder);
+    error = QString::fromStdString(failure);
+    return mounted;
+}
+
+void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &environment)
+{
+    unmountImage(mountPoint.toStdString(), environment);
 }

@@ -5,9 +5,8 @@
 
 #include "support/systemenvironment.h"
 
+#include <QString>
 #include <QVersionNumber>
-
-#include <string>
 
 // The tools run at environment's tool root within its attach and detach time limits.
 
@@ -22,9 +21,9 @@ bool diskutilImageSupportedOn(const QVersionNumber &systemVersion);
 // Attaches imagePath inside mountFolder (no -mountroot/-mountPoint when empty). On success
 // mountFolder holds the mount point and installerPath the first ".pkg", ".app", ".aex" or
 // ".plugin" item at the top of the volume; on failure error holds the message for the user.
-[[nodiscard]] bool mountDiskImage(const std::string &imagePath, std::string &installerPath,
-                                  std::string &mountFolder, std::string &error,
+[[nodiscard]] bool mountDiskImage(const QString &imagePath, QString &installerPath,
+                                  QString &mountFolder, QString &error,
                                   const SystemEnvironment &environment);
 
 // Detaches the volume at mountPoint; failures are only logged.
-void unmountDiskImage(const std::string &mountPoint, const SystemEnvironment &environment);
+void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &environment);

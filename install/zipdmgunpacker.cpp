@@ -88,14 +88,10 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
         if (!downloadDigest(archive, package.sha256, error))
             return fail(error);
         if (kind == QLatin1String(".dmg")) {
-            std::string installer;
-            std::string mountFolder = targetPath.toStdString();
-            std::string mountError;
-            if (!mountDiskImage(archive.toStdString(), installer, mountFolder, mountError,
-                                environment))
-                return fail(QString::fromStdString(mountError));
-            mountPoint = QString::fromStdString(mountFolder);
-            installerPath = QString::fromStdString(installer);
+            QString mountFolder = targetPath;
+            if (!mountDiskImage(archive, installerPath, mountFolder, error, environment))
+                return fail(error);
+            mountPoint = mountFolder;
             package.itemInImage = QFileInfo(installerPath).fileName();
         } else {
             installerPath = archive;
@@ -164,6 +160,6 @@ void ZipDMGUnpacker::on_finalize()
 {
     if (mountPoint.isEmpty())
         return;
-    unmountDiskImage(mountPoint.toStdString(), environment);
+    unmountDiskImage(mountPoint, environment);
     mountPoint.clear();
 }

@@ -31,14 +31,10 @@ struct Mount
 
 Mount mount(const QString &image, const QString &mountFolder, const SystemEnvironment &environment)
 {
-    std::string installer;
-    std::string folder = mountFolder.toStdString();
-    std::string error;
     Mount result;
-    result.ok = mountDiskImage(image.toStdString(), installer, folder, error, environment);
-    result.installerPath = QString::fromStdString(installer);
-    result.mountFolder = QString::fromStdString(folder);
-    result.error = QString::fromStdString(error);
+    result.mountFolder = mountFolder;
+    result.ok =
+        mountDiskImage(image, result.installerPath, result.mountFolder, result.error, environment);
     return result;
 }
 
@@ -277,7 +273,7 @@ private Q_SLOTS:
             detach.errorOutput = "hdiutil: couldn't unmount \"disk4\" - Resource busy\n";
         tools.answerOtherwise(hdiutil, detach);
         const QString mountPoint = folder + "/Orlumo Depot";
-        unmountDiskImage(mountPoint.toStdString(), system(tools));
+        unmountDiskImage(mountPoint, system(tools));
         QCOMPARE(tools.callsOf(hdiutil), QList<QStringList>({{"detach", mountPoint}}));
         const QStringList log = TestUtil::logMessages();
         QVERIFY(log.contains("Unmounting " + mountPoint));
@@ -379,7 +375,7 @@ private Q_SLOTS:
         FakeTools::Answer eject;
         eject.action = "rm -rf \"$2\"/*";
         tools.answer(diskutil, {"eject", result.mountFolder}, eject);
-        unmountDiskImage(result.mountFolder.toStdString(), system(tools));
+        unmountDiskImage(result.mountFolder, system(tools));
         QCOMPARE(tools.callsOf(diskutil), QList<QStringList>({{"eject", result.mountFolder}}));
         QVERIFY(!QFileInfo::exists(result.mountFolder));
     }
