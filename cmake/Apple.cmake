@@ -17,10 +17,12 @@ set(ORLUMO_CRASH_CLIENT_DIR "" CACHE PATH
     "Folder with the crash-reporting client (libsentry.dylib, crashpad_handler) to ship; empty: none")
 
 # The platform library's Cocoa parts: Foundation (AppleScript, process information, the main
-# bundle) and AppKit (the native window). Reference counting is left to ARC.
+# bundle) and AppKit (the native window). Reference counting is left to ARC. PRIVATE: no
+# platform header includes them, and a static library's private links still reach the
+# executable's link line.
 function(orlumo_apple_platform_library target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
-  target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework AppKit")
+  target_link_libraries(${target} PRIVATE "-framework Foundation" "-framework AppKit")
 endfunction()
 
 # Turns the launcher's executable into "<bundle name>.app" with its Info.plist and icon, and
