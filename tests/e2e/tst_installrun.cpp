@@ -46,6 +46,29 @@ private Q_SLOTS:
         QCOMPARE(home.downloadedFiles(), QStringList());
     }
 
+    // While root's installer runs (here for 4 s) the window is live but CANCEL is disabled:
+    // a click on it neither stops the run nor keeps the Depot app from being started after.
+    void cancelIsDisabledWhileRootInstalls()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.setScenario("installer-delay", "4"));
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.waitForLog(QRegularExpression("^About to launch the script")));
+        QTRY_COMPARE_WITH_TIMEOUT(machine.calls("installer").size(), 1, 10000);
+        QVERIFY(launcher.pressCancel());
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QStringList log = E2e::Launcher::log();
+        QVERIFY2(log.contains("script succeeded"), qPrintable(log.join('\n')));
+        QVERIFY(log.filter("The Launcher closes once the installation has ended").isEmpty());
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QVERIFY(machine.waitForDepotApp());
+    }
+
     void updateOnTheSecondVolume()
     {
         E2e::FreshHome home;

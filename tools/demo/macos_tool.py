@@ -4,6 +4,7 @@ and open. The build installs one small wrapper per tool under the tool root; eac
 
 Scenario switches (files in the machine's scenario/ folder):
   installer-error   the installer fails with this text on standard error
+  installer-delay   the installer takes this many seconds (as a large package does)
 """
 
 import os
@@ -151,6 +152,9 @@ def installer(machine, arguments):
     error = machine.scenario("installer-error")
     if error is not None:
         simmac.fail(error.rstrip("\n"))
+    delay = machine.scenario("installer-delay")
+    if delay is not None:
+        time.sleep(float(delay))
     print("installer: Package name is %s" % os.path.splitext(os.path.basename(package))[0])
     print("installer: Installing at base path %s" % target)
     ok, message = machine.install_package(package, target)
