@@ -1,6 +1,6 @@
 #include "install/helperdaemonclient.h"
 
-#include "platform/socketpeer.h"
+#include "platform/loopbacklisteners.h"
 #include "support/supportlink.h"
 
 #include <orlumo/buildconfig.h>
@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -55,14 +54,24 @@ QNetworkReply *capped(QNetworkReply *reply)
     return reply;
 }
 
-// A task identifier as daemons make them: letters, digits, "-", "_" and ".", at most 128; a
-// line end after it is not part of it.
-bool looksLikeTaskId(QString &text)
+// The line of a request ("uninstall" or "check_status") that found no daemon.
+void logDaemonAbsent(const char *request)
 {
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_.-]{1,128}\\z"));
-    return pattern.match(text).hasMatch();
+    qDebug() << (qstrcmp(request, "uninstall") == 0
+                     ? "launchUninstallerProxy, Most likely daemon helper is not running, trying "
+                       "to restart"
+                     : "checkTaskStatus, Most likely daemon helper is not running, try to restart");
+}
+
+// The lines of a request that failed in transport, or that was never sent because nobody was
+// there.
+void logRequestFailure(const char *request, const QString &reason, bool daemonAbsent)
+{
+    qDebug() << (qstrcmp(request, "uninstall") == 0 ? "uninstall request failed "
+                                                    : "check_status request failed ")
+             << reason;
+    if (daemonAbsent)
+        logDaemonAbsent(request);
 }
 
 } // namespace
@@ -103,26 +112,35 @@ HelperDaemonClient::HelperDaemonClient(const QString &taskLabel, QObject *parent
 {
 }
 
-bool HelperDaemonClient::daemonIsGenuine()
+bool HelperDaemonClient::daemonIsGenuine(const char *request)
 {
-    if (m_daemonGenuine)
-        return *m_daemonGenuine;
-    // Any local program could take the port first and report removals it never made; the
-    // daemon itself runs as root.
+    // Any local program could take the port first (on 127.0.0.1, on every address, or on
+    // "[::]", which takes IPv4 connections too) and report removals it never made; the daemon
+    // itself runs as root. Asked before every request: the port may change hands between two.
     const QUrl url(m_baseUrl, QUrl::TolerantMode);
-    qint64 listener = -1;
-    int errorNumber = 0;
-    if (url.host() != QLatin1String("127.0.0.1") ||
-        !platform::loopbackListenerUserId(quint16(url.port(80)), listener, errorNumber)) {
-        // Nothing there (or no loopback address to check): the request fails on its own.
-        m_daemonGenuine = true;
+    if (url.host() != QLatin1String("127.0.0.1"))
+        return true; // no loopback port to check; only tests point the client elsewhere
+    const platform::LoopbackListeners listeners =
+        platform::loopbackListeners(quint16(url.port(80)));
+    // Tables that cannot be read tell nothing: the request then fails on its own when nobody
+    // is there. Tables that name nobody are not believed while a connection might still reach
+    // someone: nothing is sent.
+    if (!listeners.tablesRead)
         return true;
+    if (listeners.userIds.isEmpty()) {
+        logRequestFailure(request, QStringLiteral("Nothing listens on the helper daemon's port"),
+                          true);
+        return false;
     }
-    m_daemonGenuine = listener == m_daemonUserId;
-    if (!*m_daemonGenuine)
-        qDebug() << "The helper daemon's port is served by a process of uid " << listener
-                 << ", not " << m_daemonUserId << ", taking the daemon as not running";
-    return *m_daemonGenuine;
+    for (const qint64 userId : listeners.userIds) {
+        if (userId != m_daemonUserId) {
+            qDebug() << "The helper daemon's port is served by a process of uid " << userId
+                     << ", not " << m_daemonUserId << ", taking the daemon as not running";
+            logDaemonAbsent(request);
+            return false;
+        }
+    }
+    return true;
 }
 
 QUrl HelperDaemonClient::daemonUrl(const QString &pathAndQuery) const
@@ -138,9 +156,7 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
     m_operationIsInstall = false;
     m_taskClock.start();
     qDebug() << "Uninstalling " << productId;
-    if (!daemonIsGenuine()) {
-        qDebug() << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
-                    "to restart";
+    if (!daemonIsGenuine("uninstall")) {
         // Later, like a refused connection: the caller may start the next request from it.
         QTimer::singleShot(0, this,
                            [this] { Q_EMIT installerFinished(false, unexpectedErrorText()); });
@@ -165,7 +181,7 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
 
 // The body of a reply that ended well and within the cap. Otherwise the failure is logged and
 // the task ends with the support link.
-bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, QString &body)
+bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, QByteArray &body)
 {
     if (reply->property("tooLong").toBool()) {
         qDebug() << "The helper daemon's answer to" << request << "is longer than" << maxAnswerBytes
@@ -174,32 +190,31 @@ bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, Q
         return false;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        const bool uninstall = qstrcmp(request, "uninstall") == 0;
-        qDebug() << (uninstall ? "uninstall request failed " : "check_status request failed ")
-                 << reply->errorString();
-        if (daemonLooksAbsent(reply->error()))
-            qDebug() << (uninstall ? "launchUninstallerProxy, Most likely daemon helper is not "
-                                     "running, trying to restart"
-                                   : "checkTaskStatus, Most likely daemon helper is not running, "
-                                     "try to restart");
+        logRequestFailure(request, reply->errorString(), daemonLooksAbsent(reply->error()));
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return false;
     }
-    body = QString::fromUtf8(reply->read(maxAnswerBytes));
+    body = reply->read(maxAnswerBytes);
     return true;
 }
 
 void HelperDaemonClient::onUninstallReply(QNetworkReply *reply)
 {
-    QString taskId;
+    QByteArray taskId;
     if (!readAnswer(reply, "uninstall", taskId))
         return;
-    if (!looksLikeTaskId(taskId)) {
-        qDebug() << "The helper daemon's task id is not usable, " << taskId.left(64);
+    // The identifier is the daemon's to shape (braces, a line end and all): it goes back byte
+    // for byte, percent-encoded, so it can never change the request. Only one that cannot name
+    // a task is refused: empty, or longer than any daemon makes them.
+    if (taskId.isEmpty() || taskId.size() > maxTaskIdBytes) {
+        qDebug() << "Unexpected return value from the daemon, "
+                 << QString::fromUtf8(taskId.left(64)) << ", "
+                 << QStringLiteral("a task id of %1 bytes").arg(taskId.size());
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return;
     }
-    m_taskUuid = taskId;
+    m_taskId = taskId;
+    m_taskUuid = QString::fromUtf8(taskId);
     m_startedPending = true;
     pollLater();
 }
@@ -218,17 +233,23 @@ void HelperDaemonClient::pollLater()
 
 void HelperDaemonClient::checkTaskStatus()
 {
-    QNetworkReply *reply = capped(m_statusNetworkManager->get(daemonRequest(
-        daemonUrl(QStringLiteral("/check_status?uuid=%1").arg(strictlyEncoded(m_taskUuid))))));
+    if (!daemonIsGenuine("check_status")) {
+        Q_EMIT installerFinished(false, unexpectedErrorText());
+        return;
+    }
+    QNetworkReply *reply = capped(m_statusNetworkManager->get(
+        daemonRequest(daemonUrl(QStringLiteral("/check_status?uuid=") +
+                                QString::fromLatin1(m_taskId.toPercentEncoding())))));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onStatusReply(reply); });
 }
 
 void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    QString status;
-    if (!readAnswer(reply, "check_status", status))
+    QByteArray answer;
+    if (!readAnswer(reply, "check_status", answer))
         return;
+    const QString status = QString::fromUtf8(answer);
     if (status == QLatin1String("UUID is invalid")) {
         qDebug() << "Unexpected return value from the daemon, " << status << ", " << m_taskUuid;
         Q_EMIT installerFinished(false, QStringLiteral("Unexpected error, %1").arg(status));

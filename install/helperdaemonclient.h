@@ -1,15 +1,14 @@
 // The client of the maker's helper daemon, a privileged service on the loopback interface that
 // carries out removal tasks for the user. One task at a time: the uninstall request returns a
 // task identifier, which is then polled every 500 ms until the daemon reports an end or the
-// task's deadline passes. Whatever answers on the port is not trusted to be brief: answers
-// are capped, and an identifier must look like one before it is sent back.
+// task's deadline passes. Whatever answers on the port is not trusted: before every request the
+// port's listeners must all run as the daemon's user, answers are capped, and the task
+// identifier goes back percent-encoded, so it cannot change the request.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-
-#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -26,6 +25,8 @@ class HelperDaemonClient : public QObject
 public:
     // A longer answer body is a failed request.
     static constexpr qint64 maxAnswerBytes = 4096;
+    // A longer task identifier names no task (daemons make ids of a few dozen characters).
+    static constexpr int maxTaskIdBytes = 2048;
     // A removal may wait at the administrator prompt, but not for ever.
     static constexpr int defaultTaskDeadlineMs = 15 * 60 * 1000;
 
@@ -38,9 +39,9 @@ public:
                                 const QString &keyPathCode, const QString &productInfoPath);
 
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
-    // The user the daemon runs as (root, the build's setting, by default): before the first
-    // request the process listening on the daemon's loopback port must run as it, or every
-    // request fails as if the daemon were not running.
+    // The user the daemon runs as (root, the build's setting, by default): before every
+    // request each process listening where a connection to the daemon's loopback port could
+    // go must run as it, or the request fails as if the daemon were not running.
     void setDaemonUserId(qint64 userId) { m_daemonUserId = userId; }
     // From the uninstall request on; a task still polled after it fails as a daemon time-out.
     void setTaskDeadline(int milliseconds) { m_taskDeadlineMs = milliseconds; }
@@ -62,20 +63,21 @@ private:
     void onStatusReply(QNetworkReply *reply);
     void pollLater();
     QUrl daemonUrl(const QString &pathAndQuery) const;
-    // True when whoever listens on the daemon's port runs as m_daemonUserId; asked once.
-    bool daemonIsGenuine();
-    [[nodiscard]] bool readAnswer(QNetworkReply *reply, const char *request, QString &body);
+    // True when every listener on the daemon's port runs as m_daemonUserId; otherwise logs
+    // why request ("uninstall" or "check_status") is not sent.
+    [[nodiscard]] bool daemonIsGenuine(const char *request);
+    [[nodiscard]] bool readAnswer(QNetworkReply *reply, const char *request, QByteArray &body);
     void failTask(const QString &status);
 
     QString m_taskLabel;
     QString m_baseUrl;
     QString m_taskUuid;
+    QByteArray m_taskId; // as the daemon sent it
     bool m_startedPending = false;
     // Names the kind of a failed task in its text ("Installation" or "Uninstallation"); every
     // task this client starts is a removal.
     bool m_operationIsInstall = false;
     qint64 m_daemonUserId;
-    std::optional<bool> m_daemonGenuine;
     int m_taskDeadlineMs = defaultTaskDeadlineMs;
     QElapsedTimer m_taskClock;
     QNetworkAccessManager *m_statusNetworkManager = nullptr;

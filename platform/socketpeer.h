@@ -1,5 +1,5 @@
-// Who is at the other end of a connected local (Unix-domain) socket (its process, user and the
-// executable file it runs), and who listens on a loopback TCP port.
+// Who is at the other end of a connected local (Unix-domain) socket: its process, user and the
+// executable file it runs.
 #pragma once
 
 #include <QString>
@@ -48,10 +48,5 @@ struct ProcessExecutable
 
 // The effective user id of this process, to compare with SocketPeer::userId.
 qint64 currentUserId();
-
-// The user id of the process listening for TCP connections to 127.0.0.1:port (also one that
-// listens on every IPv4 address). False with the system's error number when it cannot be
-// told; ENOENT when nothing listens there.
-[[nodiscard]] bool loopbackListenerUserId(quint16 port, qint64 &userId, int &errorNumber);
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/socketpeer.h"
 
-#include <QByteArrayList>
 #include <QFile>
 
 #include <cerrno>
@@ -76,34 +75,6 @@ bool readSocketPeer(qintptr socketDescriptor, SocketPeer &peer, int &errorNumber
 qint64 currentUserId()
 {
     return qint64(geteuid());
-}
-
-bool loopbackListenerUserId(quint16 port, qint64 &userId, int &errorNumber)
-{
-    // One line per IPv4 socket: "sl local_address rem_address st ... uid ...", addresses as
-    // hexadecimal host-order words and ports; state 0A is LISTEN.
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly)) {
-        errorNumber = EACCES;
-        return false;
-    }
-    const QByteArray portText = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    const QByteArray loopback = "0100007F:" + portText;
-    const QByteArray anyAddress = "00000000:" + portText;
-    table.readLine(); // the heading
-    while (!table.atEnd()) {
-        const QByteArrayList fields = table.readLine().simplified().split(' ');
-        if (fields.size() < 8 || fields[3] != "0A")
-            continue;
-        if (fields[1] != loopback && fields[1] != anyAddress)
-            continue;
-        bool ok = false;
-        userId = fields[7].toLongLong(&ok);
-        if (ok)
-            return true;
-    }
-    errorNumber = ENOENT;
-    return false;
 }
 
 } // namespace platform

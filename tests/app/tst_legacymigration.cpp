@@ -65,7 +65,7 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &id : legacyPackageIds()) {
             expected << "Uninstalling  \"" + id + "\""
-                     << "uninstall request failed  \"Connection refused\""
+                     << "uninstall request failed  \"Nothing listens on the helper daemon's port\""
                      << "launchUninstallerProxy, Most likely daemon helper is not running, trying "
                         "to restart"
                      << "Failed to uninstall Wrenfold,  \"Unexpected error.<br>" + supportLink() +

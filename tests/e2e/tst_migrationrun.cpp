@@ -30,7 +30,7 @@ private Q_SLOTS:
         QStringList expected{"script succeeded"};
         for (const QString &id : legacyPackageIds())
             expected << "Uninstalling  \"" + id + "\""
-                     << "uninstall request failed  \"Connection refused\""
+                     << "uninstall request failed  \"Nothing listens on the helper daemon's port\""
                      << "Failed to uninstall Wrenfold,  \"Unexpected error.<br>*";
         expected << "Starting  \"/Applications/Orlumo Depot.app\"   QList(\"-force\")";
         const QString missing = E2e::missingInOrder(log, expected);

@@ -1,3 +1,4 @@
+#include "foreignlistener.h"
 #include "scripteddaemon.h"
 #include "servers/testproxyserver.h"
 #include "testmain.h"
@@ -87,6 +88,45 @@ private Q_SLOTS:
         QCOMPARE(runTask(daemon.baseUrl(), "com.wrenfold.pkg.Quieter", platform::currentUserId())
                      .finished,
                  (QList<QPair<bool, QString>>{{true, QString()}}));
+    }
+
+    // Another user's program that takes the port on every address ("[::]", dual-stack, so
+    // it is reached by connections to 127.0.0.1 as well) is sent nothing.
+    void listenerOfAnotherUserOnEveryAddressIsNotBelieved()
+    {
+        if (const QString reason = ForeignListener::skipReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        ForeignListener listener;
+        QString error;
+        QVERIFY2(listener.start("::", 0, error), qPrintable(error));
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(QString("http://127.0.0.1:%1").arg(listener.port()),
+                                        "com.wrenfold.pkg.Quieter", platform::currentUserId());
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{false, unexpectedErrorText()}}));
+        QCOMPARE(listener.connections(), 0);
+        const QStringList lines = logSince(before);
+        QVERIFY2(
+            lines.value(1).startsWith("The helper daemon's port is served by a process of uid "),
+            qPrintable(lines.join('\n')));
+        QVERIFY2(!lines.value(1).contains(QString(" %1 , not").arg(platform::currentUserId())),
+                 qPrintable(lines.value(1)));
+    }
+
+    // The owner is asked before every request: a daemon gone between the removal request and
+    // a status request leaves that one unsent, with the lines of a daemon not running.
+    void daemonGoneBeforeAStatusRequest()
+    {
+        ScriptedDaemon daemon("tid", {"Success"});
+        daemon.closeAfterUninstall = true;
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{false, unexpectedErrorText()}}));
+        QCOMPARE(daemon.targets.size(), 1);
+        QCOMPARE(logSince(before).mid(1),
+                 (QStringList{"check_status request failed  \"Nothing listens on the helper "
+                              "daemon's port\"",
+                              "checkTaskStatus, Most likely daemon helper is not running, try to "
+                              "restart"}));
     }
 
     // A proxy in the system's settings never stands between the launcher and the daemon on the
@@ -184,17 +224,68 @@ private Q_SLOTS:
         QCOMPARE(logSince(before).value(1), logLine);
     }
 
-    // A line end after the identifier is not part of it.
-    void identifierWithoutItsLineEnd()
+    // The task id is the daemon's to shape: it goes back byte for byte, percent-encoded (its
+    // line end too), whatever characters it holds.
+    void taskIdGoesBackAsItCame_data()
     {
-        ScriptedDaemon daemon("7d2e-41\r\n", {"Success"});
-        const Outcome outcome = runTask(daemon.baseUrl());
-        QCOMPARE(outcome.finished.value(0).first, true);
-        QCOMPARE(daemon.targets.value(1), QByteArray("/check_status?uuid=7d2e-41"));
+        QTest::addColumn<QByteArray>("taskId");
+        QTest::addColumn<QByteArray>("statusTarget");
+        QTest::newRow("braced") << QByteArray("{6f1c0e2a-9b3d-4c5e-8f70-1a2b3c4d5e6f}")
+                                << QByteArray("/check_status?uuid=%7B6f1c0e2a-9b3d-4c5e-8f70-"
+                                              "1a2b3c4d5e6f%7D");
+        QTest::newRow("trailing line feed")
+            << QByteArray("7d2e-41\n") << QByteArray("/check_status?uuid=7d2e-41%0A");
+        QTest::newRow("trailing CR LF")
+            << QByteArray("7d2e-41\r\n") << QByteArray("/check_status?uuid=7d2e-41%0D%0A");
+        QTest::newRow("query characters")
+            << QByteArray("x&uuid=other#f+ %")
+            << QByteArray("/check_status?uuid=x%26uuid%3Dother%23f%2B%20%25");
+        QTest::newRow("line feed inside, a header after it")
+            << QByteArray("a\nHost: b") << QByteArray("/check_status?uuid=a%0AHost%3A%20b");
+        QTest::newRow("not UTF-8")
+            << QByteArray("\xff\xfe") << QByteArray("/check_status?uuid=%FF%FE");
+        QTest::newRow("2048 bytes")
+            << QByteArray(2048, 'a') << "/check_status?uuid=" + QByteArray(2048, 'a');
     }
 
-    // Whatever answers on the port: an identifier that does not look like one is not sent
-    // back, and an answer past the cap (announced or not) ends the task, without reading it.
+    void taskIdGoesBackAsItCame()
+    {
+        QFETCH(QByteArray, taskId);
+        QFETCH(QByteArray, statusTarget);
+        ScriptedDaemon daemon(taskId, {"Pending", "Success"});
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{true, QString()}}));
+        QCOMPARE(daemon.targets.size(), 3);
+        QCOMPARE(daemon.targets.value(1), statusTarget);
+        QCOMPARE(daemon.targets.value(2), statusTarget);
+    }
+
+    // An id that cannot name a task fails that removal without a status request.
+    void unusableTaskId_data()
+    {
+        QTest::addColumn<QByteArray>("taskId");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("empty") << QByteArray()
+                               << "Unexpected return value from the daemon,  \"\" ,  \"a task "
+                                  "id of 0 bytes\"";
+        QTest::newRow("2049 bytes") << QByteArray(2049, 'a')
+                                    << "Unexpected return value from the daemon,  \"" +
+                                           QString(64, 'a') + "\" ,  \"a task id of 2049 bytes\"";
+    }
+
+    void unusableTaskId()
+    {
+        QFETCH(QByteArray, taskId);
+        QFETCH(QString, logLine);
+        ScriptedDaemon daemon(taskId, {"Success"});
+        const int before = logSince(0).size();
+        const Outcome outcome = runTask(daemon.baseUrl());
+        QCOMPARE(outcome.finished, (QList<QPair<bool, QString>>{{false, unexpectedErrorText()}}));
+        QCOMPARE(daemon.targets.size(), 1);
+        QCOMPARE(logSince(before).mid(1), QStringList{logLine});
+    }
+
+    // An answer past the cap (announced or not) ends the task, without reading it.
     void untrustedAnswers_data()
     {
         QTest::addColumn<QByteArray>("taskId");
@@ -202,18 +293,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("announced");
         QTest::addColumn<QList<QByteArray>>("statuses");
         QTest::addColumn<QString>("logLine");
-        const QString unusable = "The helper daemon's task id is not usable,  ";
-        QTest::newRow("empty task id") << QByteArray() << qint64(0) << true
-                                       << QList<QByteArray>{"Success"} << unusable + "\"\"";
-        QTest::newRow("task id with a query")
-            << QByteArray("x&uuid=other") << qint64(0) << true << QList<QByteArray>{"Success"}
-            << unusable + "\"x&uuid=other\"";
-        QTest::newRow("task id with a line feed inside")
-            << QByteArray("a\nHost: b") << qint64(0) << true << QList<QByteArray>{"Success"}
-            << unusable + "\"a\\nHost: b\"";
-        QTest::newRow("task id of 129 characters")
-            << QByteArray(129, 'a') << qint64(0) << true << QList<QByteArray>{"Success"}
-            << unusable + "\"" + QString(64, 'a') + "\"";
         QTest::newRow("300 MiB task id, announced")
             << QByteArray() << qint64(300) * 1024 * 1024 << true << QList<QByteArray>{"Success"}
             << "The helper daemon's answer to uninstall is longer than 4096 bytes";
@@ -270,7 +349,8 @@ private Q_SLOTS:
                  (QList<QPair<bool, QString>>{{false, "Unexpected error.<br>" + supportLink()}}));
         QCOMPARE(logSince(before), (QStringList{
                                        "Uninstalling  \"com.wrenfold.pkg.Quieter\"",
-                                       "uninstall request failed  \"Connection refused\"",
+                                       "uninstall request failed  \"Nothing listens on the "
+                                       "helper daemon's port\"",
                                        "launchUninstallerProxy, Most likely daemon helper is not "
                                        "running, trying to restart",
                                    }));

@@ -3,12 +3,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 #include <QUuid>
 
@@ -101,30 +99,6 @@ private Q_SLOTS:
         if (descriptor != "closed")
             ::close(fds[0]);
         ::close(fds[1]);
-    }
-
-    // The owner of a listening loopback port: this process for its own server, on the
-    // loopback address or on every address; nobody once it has closed.
-    void loopbackListenerUserId_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::newRow("127.0.0.1") << "127.0.0.1";
-        QTest::newRow("every IPv4 address") << "0.0.0.0";
-    }
-
-    void loopbackListenerUserId()
-    {
-        QFETCH(QString, address);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(address), 0));
-        const quint16 port = server.serverPort();
-        qint64 userId = -1;
-        int errorNumber = 0;
-        QVERIFY(platform::loopbackListenerUserId(port, userId, errorNumber));
-        QCOMPARE(userId, platform::currentUserId());
-        server.close();
-        QVERIFY(!platform::loopbackListenerUserId(port, userId, errorNumber));
-        QCOMPARE(errorNumber, ENOENT);
     }
 };
 

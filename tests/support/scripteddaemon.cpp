@@ -45,6 +45,8 @@ void ScriptedDaemon::serve(QTcpSocket *socket)
         }
         if (target.startsWith("/uninstall")) {
             body = m_taskId;
+            if (closeAfterUninstall)
+                m_server.close();
         } else {
             statusTimes.append(m_clock.elapsed());
             if (hangUpOnStatus) {

@@ -29,6 +29,8 @@ public:
     QList<qint64> statusTimes;
     // Status requests are answered by closing the connection.
     bool hangUpOnStatus = false;
+    // The daemon stops listening once it has answered /uninstall.
+    bool closeAfterUninstall = false;
     // When above 0, /uninstall is answered with this many bytes of "a", written as the client
     // takes them (so a large answer costs the daemon nothing), with or without a
     // Content-Length.
