@@ -70,7 +70,7 @@ bool checkCatalogSize(qint64 size, const CatalogDigest &digest, QString &error)
 }
 
 bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest, QString &error,
-                   std::string_view publicKeyPem)
+                   std::string_view publicKeyPem, QJsonDocument *parsed)
 {
     error.clear();
     if (!checkCatalogSize(catalogue.size(), digest, error))
@@ -90,5 +90,7 @@ bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest, QSt
         error = QStringLiteral("downloads.json is not a product array");
         return false;
     }
+    if (parsed)
+        *parsed = json;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "catalog/signature.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <string_view>
@@ -33,7 +34,10 @@ inline constexpr qint64 maxCatalogueSize = 134217728;
 [[nodiscard]] bool checkCatalogSize(qint64 size, const CatalogDigest &digest, QString &error);
 
 // Checks a catalogue against its digest: the size first (so a wrong-sized file is never
-// hashed), then the SHA-256, the signature and last that it is a non-empty JSON array.
+// hashed), then the SHA-256, the signature and last that it is a non-empty JSON array. On
+// success, a non-null parsed receives that array's document (a caller then need not parse the
+// catalogue again).
 [[nodiscard]] bool verifyCatalog(const QByteArray &catalogue, const CatalogDigest &digest,
                                  QString &error,
-                                 std::string_view publicKeyPem = compiledInCatalogKey);
+                                 std::string_view publicKeyPem = compiledInCatalogKey,
+                                 QJsonDocument *parsed = nullptr);

@@ -1,6 +1,8 @@
 #include "catalog/localmetadata.h"
 
 #include "catalog/catalogdigest.h"
+#include "products/depotversionscan.h"
+#include "products/versionnumbers.h"
 #include "support/regularfile.h"
 
 #include <QDebug>
@@ -13,7 +15,44 @@ QString localMetadataFolder()
            QLatin1String("/Orlumo/Orlumo Depot/Cache/local_metadata");
 }
 
-bool loadLocalMetadata(QByteArray &catalogue, std::string_view publicKeyPem)
+namespace {
+
+// A version as the log shows it: a catalogue value, so cut to a line's worth.
+QString shown(const QString &version)
+{
+    return version.size() > 64 ? version.left(64) + QStringLiteral("...") : version;
+}
+
+// False, with its log line, when the copy is older than the server's answer.
+bool freshEnough(const QJsonDocument &copy, const QJsonDocument &serverAnswer,
+                 const QString &folder)
+{
+    if (!serverAnswer.isArray())
+        return true;
+    const QString served = newestDepotVersion(serverAnswer.array());
+    if (served.isEmpty())
+        return true;
+    const QString kept = newestDepotVersion(copy.array());
+    if (kept.isEmpty()) {
+        qDebug() << qPrintable(QStringLiteral("Local metadata: it names no Orlumo Depot version, "
+                                              "the server's is %1 - ignoring it,")
+                                   .arg(shown(served)))
+                 << folder;
+        return false;
+    }
+    if (versionNumber(kept) >= versionNumber(served))
+        return true;
+    qDebug() << qPrintable(QStringLiteral("Local metadata: its Orlumo Depot version %1 is older "
+                                          "than the server's %2 - ignoring it,")
+                               .arg(shown(kept), shown(served)))
+             << folder;
+    return false;
+}
+
+} // namespace
+
+bool loadLocalMetadata(QByteArray &catalogue, std::string_view publicKeyPem,
+                       const QJsonDocument &serverAnswer, QJsonDocument *document)
 {
     const QString folder = localMetadataFolder();
     const QDir dir(folder);
@@ -54,11 +93,16 @@ bool loadLocalMetadata(QByteArray &catalogue, std::string_view publicKeyPem)
         return false;
     }
     catalogueFile.close();
-    if (!verifyCatalog(catalogueBytes, digest, error, publicKeyPem)) {
+    QJsonDocument parsed;
+    if (!verifyCatalog(catalogueBytes, digest, error, publicKeyPem, &parsed)) {
         qDebug() << "Local metadata:" << error << "- ignoring it," << folder;
         return false;
     }
+    if (!freshEnough(parsed, serverAnswer, folder))
+        return false;
     qDebug() << "Local metadata: using the catalog from" << folder;
     catalogue = catalogueBytes;
+    if (document)
+        *document = parsed;
     return true;
 }

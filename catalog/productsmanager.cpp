@@ -218,12 +218,14 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
 
     QByteArray document = body + reply->readAll();
     body.clear();
-    QByteArray localCopy;
-    if (loadLocalMetadata(localCopy, catalogPublicKeyPem))
-        document = localCopy;
-
+    // The server's answer is read first: a local copy older than it is not used.
     QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
+    QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
+    document.clear();
+    QByteArray localCopy;
+    QJsonDocument localJson;
+    if (loadLocalMetadata(localCopy, catalogPublicKeyPem, json, &localJson))
+        json = localJson;
     if (json.isNull()) {
         qDebug() << "Received unsupported data, " << parseError.errorString();
         busy.exchange(false);

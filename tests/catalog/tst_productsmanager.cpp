@@ -367,40 +367,64 @@ private Q_SLOTS:
         QVERIFY(manager->allProducts().isEmpty());
     }
 
+    // A verified copy replaces the server's answer unless its Depot app is older than the
+    // answer's: an old signed copy put back in the folder takes no one back, nor hides a
+    // newer version.
     void localCopy_data()
     {
         QTest::addColumn<QByteArray>("serverBody");
+        QTest::addColumn<QByteArray>("localBody");
         QTest::addColumn<bool>("validCopy");
         QTest::addColumn<QString>("version");
-        QTest::newRow("valid copy wins over another catalogue")
-            << depotCatalogue("2.0.0") << true << "3.0.0";
+        QTest::addColumn<QString>("logLine");
+        const QString using_ = "Local metadata: using the catalog from <folder>";
+        QTest::newRow("newer copy wins over another catalogue")
+            << depotCatalogue("2.0.0") << depotCatalogue("3.0.0") << true << "3.0.0" << using_;
         QTest::newRow("valid copy wins over a server object")
-            << QByteArray("{\"maintenance\": true}") << true << "3.0.0";
-        QTest::newRow("tampered copy loses") << depotCatalogue("2.0.0") << false << "2.0.0";
+            << QByteArray("{\"maintenance\": true}") << depotCatalogue("3.0.0") << true << "3.0.0"
+            << using_;
+        QTest::newRow("equal copy wins")
+            << depotCatalogue("3.0.0") << depotCatalogue("3.0.0") << true << "3.0.0" << using_;
+        QTest::newRow("older copy loses")
+            << depotCatalogue("3.1.0") << depotCatalogue("3.0.0") << true << "3.1.0"
+            << "Local metadata: its Orlumo Depot version 3.0.0 is older than the server's 3.1.0 "
+               "- ignoring it, <folder>";
+        QTest::newRow("older by the fourth part loses")
+            << depotCatalogue("3.0.0.1") << depotCatalogue("3.0.0") << true << "3.0.0.1"
+            << "Local metadata: its Orlumo Depot version 3.0.0 is older than the server's "
+               "3.0.0.1 - ignoring it, <folder>";
+        QTest::newRow("copy without the Depot app loses")
+            << depotCatalogue("2.0.0")
+            << QByteArray(depotCatalogue("3.0.0"))
+                   .replace("Orlumo Depot for macOS Orlumo Depot", "Orlumo Other")
+            << true << "2.0.0"
+            << "Local metadata: it names no Orlumo Depot version, the server's is 2.0.0 - "
+               "ignoring it, <folder>";
+        QTest::newRow("tampered copy loses")
+            << depotCatalogue("2.0.0") << depotCatalogue("3.0.0") << false << "2.0.0"
+            << "Local metadata: \"downloads.json does not match its digest\" - ignoring it, "
+               "<folder>";
     }
 
     void localCopy()
     {
         QFETCH(QByteArray, serverBody);
+        QFETCH(QByteArray, localBody);
         QFETCH(bool, validCopy);
         QFETCH(QString, version);
+        QFETCH(QString, logLine);
 
         server.setResource(cataloguePath, resource(serverBody));
-        const QByteArray local = depotCatalogue("3.0.0");
-        QByteArray digest = signer.digestFor(local);
+        QByteArray digest = signer.digestFor(localBody);
         if (!validCopy)
-            digest = signer.digestFor(depotCatalogue("3.0.1"));
-        writeLocalCopy(local, digest);
+            digest = signer.digestFor(QByteArray(localBody).replace("3.0.0", "3.0.1"));
+        writeLocalCopy(localBody, digest);
 
         auto manager = newManager();
         const qsizetype mark = TestUtil::logMessages().size();
         QCOMPARE(fetch(*manager), QStringList{"finished"});
-        const QString folder = '"' + localMetadataFolder() + '"';
         QCOMPARE(logSince(mark),
-                 QStringList{validCopy ? "Local metadata: using the catalog from " + folder
-                                       : "Local metadata: \"downloads.json does not match its "
-                                         "digest\" - ignoring it, " +
-                                             folder});
+                 QStringList{logLine.replace("<folder>", '"' + localMetadataFolder() + '"')});
         const Product depot = manager->getProduct(depotProductKey);
         QCOMPARE(depot.versions.size(), 1);
         QCOMPARE(depot.versions.first().version, version);

@@ -84,6 +84,54 @@ private Q_SLOTS:
         QCOMPARE(home.downloadedFiles(), QStringList());
     }
 
+    // A copy of the catalogue the maker once signed (Depot 2.1.0), put back in the local
+    // metadata folder after the server moved on to 2.2.0: it neither hides the newer version
+    // (without -silent it would ask to re-install 2.1.0) nor takes a newer Mac back (with
+    // -silent it would install 2.1.0 over 2.2.0). The server's answer is used.
+    void replayedOlderSignedCopy_data()
+    {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("frozen at 2.1.0, asked") << "2.1.0" << QStringList();
+        QTest::newRow("taken back from 2.2.0, -silent") << "2.2.0" << QStringList{"-silent"};
+    }
+
+    void replayedOlderSignedCopy()
+    {
+        QFETCH(QString, installed);
+        QFETCH(QStringList, arguments);
+
+        E2e::FreshHome home;
+        {
+            E2e::DemoDepot old;
+            QVERIFY(old.isStarted());
+            QVERIFY(!E2e::runProgram(E2e::DemoDepot::ctl(),
+                                     {"--dir", old.runDir(), "write-local-catalog"})
+                         .isNull());
+        }
+        E2e::DemoDepot depot({"--version", "2.2.0"});
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install(installed));
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x, arguments);
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QStringList log = E2e::Launcher::log();
+        QCOMPARE(log.filter(QRegularExpression("^Local metadata")),
+                 QStringList{"Local metadata: its Orlumo Depot version 2.1.0 is older than the "
+                             "server's 2.2.0 - ignoring it, \"" +
+                             QDir::homePath() +
+                             "/.local/share/Orlumo/Orlumo Depot/Cache/local_metadata\""});
+        QCOMPARE(log.filter(QRegularExpression("^Message displayed")), QStringList());
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.2.0\""));
+        QTRY_COMPARE(machine.calls("open").size(), 1);
+        QVERIFY(machine.waitForDepotApp());
+    }
+
 private:
     E2e::XServer x;
 };

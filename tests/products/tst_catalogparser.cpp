@@ -6,6 +6,7 @@
 
 #include "net/selfdownloadingicon.h"
 #include "products/catalogparser.h"
+#include "products/depotversionscan.h"
 #include "products/productrecordparser.h"
 #include "products/versionnumbers.h"
 #include "support/supportlink.h"
@@ -146,6 +147,41 @@ class CatalogParser : public QObject
     TestHttpServer iconServer;
 
 private Q_SLOTS:
+    // The light scan that compares two catalogues names the version a full parse makes the
+    // Depot app's latest suite record.
+    void depotVersionScanAgreesWithTheParse_data()
+    {
+        QTest::addColumn<QJsonArray>("entries");
+        QTest::addColumn<QString>("newest");
+        const auto depot = [](const QString &version) {
+            return with(suiteEntry("Orlumo Depot for macOS", "Orlumo Depot", version), "product_id",
+                        "Orlumo Depot for macOS Orlumo Depot");
+        };
+        QTest::newRow("by number, not by text or order")
+            << QJsonArray{depot("2.9.0"), depot("2.10.0"), depot("2.1.0")} << "2.10.0";
+        QTest::newRow("an untagged entry is no suite record")
+            << QJsonArray{depot("2.1.0"), without(depot("3.0.0"), {"depot_tags"})} << "2.1.0";
+        QTest::newRow("a Windows entry is not the Mac app")
+            << QJsonArray{depot("2.1.0"),
+                          with(with(depot("3.0.0"), "os", "Windows"), "platform", "Win 64-Bit")}
+            << "2.1.0";
+        QTest::newRow("another product")
+            << QJsonArray{suiteEntry("Orlumo Tool", "Orlumo Tool", "9.0.0"), depot("2.2.0")}
+            << "2.2.0";
+        QTest::newRow("no Depot app")
+            << QJsonArray{suiteEntry("Orlumo Tool", "Orlumo Tool", "9.0.0")} << QString();
+    }
+
+    void depotVersionScanAgreesWithTheParse()
+    {
+        QFETCH(QJsonArray, entries);
+        QFETCH(QString, newest);
+        QCOMPARE(newestDepotVersion(entries), newest);
+        Parser parser;
+        QVERIFY(parser.parse(entries));
+        QCOMPARE(latestSuiteVersion(parser.product(depotProductKey)), newest);
+    }
+
     void initTestCase()
     {
         QString error;
