@@ -23,7 +23,8 @@ uname) echo Darwin ;;
 lipo) case "$2" in *"${FAKE_THIN:-none}") echo arm64 ;; *) echo "x86_64 arm64" ;; esac ;;
 otool) case "$4" in */QtCore) minos=13.0 ;; *) minos=11.0 ;; esac
   printf '      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n' "$minos" ;;
-ctest) echo "QINFO  : TlsTrustTest::initTestCase() TLS backend: securetransport" ;;
+ctest) echo "QINFO  : TlsTrustTest::initTestCase() TLS backend: securetransport"
+  [ -z "${FAKE_TLS_SKIP:-}" ] || echo "SKIP   : TlsTrustTest::initTestCase() another CA" ;;
 plutil)
   case "$2" in
   status) echo "$FAKE_NOTARY_STATUS" ;;
@@ -165,6 +166,8 @@ private Q_SLOTS:
         QVERIFY2(minimum > 0 && minimum < bundle, qPrintable(calls.join('\n')));
         // The trust test ran against this Qt and named its backend.
         QVERIFY(indexOf(calls, "ctest", {"[^net\\.TlsTrustTest$]"}) > 0);
+        // With the demo settings, which a Release configure refuses on macOS.
+        QVERIFY(indexOf(calls, "cmake [-S]", {"[-DCMAKE_BUILD_TYPE=RelWithDebInfo]"}) > 0);
         QVERIFY2(release.output.contains("TLS backend: securetransport"),
                  qPrintable(release.output));
 
@@ -209,6 +212,10 @@ private Q_SLOTS:
                                               << "ctest"
                                               << "the TLS trust test failed against this Qt"
                                               << "codesign";
+        QTest::newRow("TLS trust test skipped") << "FAKE_TLS_SKIP"
+                                                << "1"
+                                                << "the TLS trust test was skipped against this Qt"
+                                                << "codesign";
         QTest::newRow("signing fails") << "FAKE_FAIL"
                                        << "codesign"
                                        << "codesign: simulated failure"
