@@ -1,6 +1,8 @@
 #include "app/depotchannel.h"
 
 #include "app/styledmessagebox.h"
+#include "platform/propertylist.h"
+#include "support/regularfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -64,12 +66,31 @@ bool cancelledWhileWaiting(const QWidget *window)
     return true;
 }
 
-bool askUserUntilClosed(QWidget *window, qint64 pid)
+// True when running() turned false before timeoutMs passed; logs how long it took. Ends with
+// false as soon as window (when given) is no longer visible.
+bool waitUntilGone(const std::function<bool()> &running, int timeoutMs, const QWidget *window)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (window && !window->isVisible())
+            return false;
+        if (!running()) {
+            qDebug() << "Orlumo Depot quit after " << elapsed.elapsed() << " ms";
+            return true;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(exitPollMs);
+    }
+    return false;
+}
+
+bool askUserUntilClosed(QWidget *window, const std::function<bool()> &running)
 {
     for (;;) {
         if (cancelledWhileWaiting(window))
             return false;
-        if (!isDepotRunning(pid))
+        if (!running())
             return true;
         const auto answer = StyledMessageBox::showWarning(
             window, QString::fromLatin1(dialogTitle),
@@ -84,9 +105,33 @@ bool askUserUntilClosed(QWidget *window, qint64 pid)
             qDebug() << "The user cancelled the install, Orlumo Depot is still running";
             return false;
         }
-        if (waitForDepotExit(pid, exitAfterTryAgainMs, window))
+        if (waitUntilGone(running, exitAfterTryAgainMs, window))
             return true;
     }
+}
+
+// No believed Depot app could be asked to quit: while the installed app's executable runs
+// (ours or another user's copy, the one a squatter on the channel may be hiding), the user is
+// asked to quit it, and the wait watches those processes.
+DepotClosing askWhileTheAppRuns(QWidget *window, const QString &executable,
+                                const ProcessFinder &findProcesses)
+{
+    if (executable.isEmpty())
+        return DepotClosing::NoneRunning;
+    const platform::RunningProcesses found = findProcesses(executable);
+    if (!found.listed) {
+        qDebug() << "Whether the installed Orlumo Depot runs cannot be told, " << found.error;
+        return DepotClosing::NoneRunning;
+    }
+    if (found.processIds.isEmpty())
+        return DepotClosing::NoneRunning;
+    qDebug() << "The installed Orlumo Depot runs, pid " << found.processIds.first()
+             << ", and cannot be asked to quit on its command channel";
+    const bool quit = askUserUntilClosed(window, [&] {
+        const platform::RunningProcesses now = findProcesses(executable);
+        return now.listed && !now.processIds.isEmpty();
+    });
+    return quit ? DepotClosing::Quit : DepotClosing::KeptOpen;
 }
 
 // True when the executable (absolute, links resolved) lies inside the bundle folder. The
@@ -129,20 +174,45 @@ qint64 believedDepotProcess(const platform::SocketPeer &peer, const QString &dep
 
 } // namespace
 
-bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
-                       const SocketPeerReader &readPeer)
+QString bundleExecutable(const QString &bundle)
 {
-    return closeRunningDepot(window, depotBundle, readPeer) != DepotClosing::KeptOpen;
+    if (bundle.isEmpty())
+        return {};
+    const QString contents = bundle + QLatin1String("/Contents/");
+    // The app's own Info.plist: a small file, read without following a link or blocking.
+    constexpr qint64 maxInfoBytes = 1024 * 1024;
+    QString name;
+    RegularFile info;
+    QString error;
+    QByteArray data;
+    QVariant root;
+    if (info.open(contents + QLatin1String("Info.plist"), error) &&
+        info.readAtMost(maxInfoBytes, data, error) &&
+        platform::parsePropertyList(data, root, error))
+        name = root.toMap().value(QStringLiteral("CFBundleExecutable")).toString();
+    // A name, never a path that leads out of the bundle.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+        name = QFileInfo(bundle).completeBaseName();
+    return contents + QLatin1String("MacOS/") + name;
+}
+
+bool ensureDepotClosed(QWidget *window, const QString &depotBundle,
+                       const SocketPeerReader &readPeer, const ProcessFinder &findProcesses)
+{
+    return closeRunningDepot(window, depotBundle, readPeer, findProcesses) !=
+           DepotClosing::KeptOpen;
 }
 
 DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
-                               const SocketPeerReader &readPeer)
+                               const SocketPeerReader &readPeer, const ProcessFinder &findProcesses)
 {
+    const QString executable = bundleExecutable(depotBundle);
     QLocalSocket socket;
     socket.connectToServer(QString::fromLatin1(commandChannelName), QIODevice::ReadWrite);
     if (!socket.waitForConnected(connectTimeoutMs)) {
         qDebug() << "No Orlumo Depot answers on its command channel, " << socket.errorString();
-        return DepotClosing::NoneRunning;
+        return askWhileTheAppRuns(window, executable, findProcesses);
     }
 
     platform::SocketPeer peer;
@@ -151,12 +221,12 @@ DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
         qDebug() << "The process on the command channel cannot be told, errno " << errorNumber
                  << ", taking it as no Orlumo Depot answering";
         socket.abort();
-        return DepotClosing::NoneRunning;
+        return askWhileTheAppRuns(window, executable, findProcesses);
     }
     const qint64 pid = believedDepotProcess(peer, depotBundle);
     if (pid <= 0) {
         socket.abort();
-        return DepotClosing::NoneRunning;
+        return askWhileTheAppRuns(window, executable, findProcesses);
     }
     qDebug() << "Asking the running Orlumo Depot to quit, pid " << pid;
     setStatus(window, QStringLiteral("Waiting for Orlumo Depot to quit..."));
@@ -191,7 +261,9 @@ DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
     } else {
         qDebug() << "Orlumo Depot did not answer requestQuit (an older Depot), answer: " << answer;
     }
-    return askUserUntilClosed(window, pid) ? DepotClosing::Quit : DepotClosing::KeptOpen;
+    return askUserUntilClosed(window, [pid] { return isDepotRunning(pid); })
+               ? DepotClosing::Quit
+               : DepotClosing::KeptOpen;
 }
 
 bool isDepotRunning(qint64 pid)
@@ -207,17 +279,5 @@ bool isDepotRunning(qint64 pid)
 
 bool waitForDepotExit(qint64 pid, int timeoutMs, const QWidget *window)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeoutMs) {
-        if (window && !window->isVisible())
-            return false;
-        if (!isDepotRunning(pid)) {
-            qDebug() << "Orlumo Depot quit after " << elapsed.elapsed() << " ms";
-            return true;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(exitPollMs);
-    }
-    return false;
+    return waitUntilGone([pid] { return isDepotRunning(pid); }, timeoutMs, window);
 }

@@ -491,42 +491,102 @@ private Q_SLOTS:
         }
     }
 
-    // Another user's process on the channel, or one whose credentials cannot be read, is not
-    // known to be our Depot app: it is neither asked nor waited for.
-    void ignoresAPeerOfAnotherUserOrUnknown_data()
+    // A peer that is not believed (another user's process, one whose credentials cannot be
+    // read, a program of this user squatting on the channel) and an empty channel are never
+    // asked; while the installed app's executable runs (here beside them, unreachable), the
+    // user is asked to quit it, and the wait follows that executable's process: not the peer,
+    // which stays, nor the channel.
+    void notBelievedPeerWhileTheAppRuns_data()
     {
-        QTest::addColumn<bool>("readable");
-        QTest::addColumn<QString>("expectedLine");
-        QTest::newRow("another user's process")
-            << true
-            << "The command channel is served by another user's process, uid  <uid> , pid  <pid> "
-               ", taking it as no Orlumo Depot answering";
-        QTest::newRow("credentials that cannot be read")
-            << false
-            << "The process on the command channel cannot be told, errno  <errno> , taking it as "
-               "no Orlumo Depot answering";
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("quitAtTheBox");
+        QTest::addColumn<QString>("peerLine");
+        const QString otherUser = "The command channel is served by another user's process, uid "
+                                  " <uid> , pid  <self> , taking it as no Orlumo Depot answering";
+        const QString unreadable = "The process on the command channel cannot be told, errno  "
+                                   "<errno> , taking it as no Orlumo Depot answering";
+        QTest::newRow("another user's process, the app quits, TRY AGAIN")
+            << "other user" << true << otherUser;
+        QTest::newRow("another user's process, CANCEL") << "other user" << false << otherUser;
+        QTest::newRow("credentials that cannot be read, the app quits, TRY AGAIN")
+            << "unreadable" << true << unreadable;
+        QTest::newRow("a squatter of this user, the app quits, TRY AGAIN")
+            << "squatter" << true
+            << "The command channel is served by pid <self> running \"<selfexe>\", outside the "
+               "installed Orlumo Depot \"<bundle>\", taking it as no Orlumo Depot answering";
+        QTest::newRow("nobody on the channel, the app quits, TRY AGAIN")
+            << "nobody" << true
+            << "No Orlumo Depot answers on its command channel,  \"QLocalSocket::connectToServer: "
+               "Invalid name\"";
     }
 
-    void ignoresAPeerOfAnotherUserOrUnknown()
+    void notBelievedPeerWhileTheAppRuns()
     {
-        QFETCH(bool, readable);
-        QFETCH(QString, expectedLine);
-        QVERIFY(startFake({"--answer", "{\"result\":\"declined\"}"}));
+        QFETCH(QString, peer);
+        QFETCH(bool, quitAtTheBox);
+        QFETCH(QString, peerLine);
+        // The installed app runs, but its channel is taken from it: the peer is this process.
+        QVERIFY(startFake({"--answer", "{\"result\":\"quitting\"}"}));
+        QLocalServer::removeServer(channelName);
+        QLocalServer squatter;
+        if (peer != "nobody")
+            QVERIFY(squatter.listen(channelName));
+        const qint64 self = QCoreApplication::applicationPid();
         const qint64 otherUser = platform::currentUserId() + 1;
-        const platform::SocketPeer otherUsersPeer{
-            fake->processId(), otherUser, bundleExecutable, {}};
+        const platform::SocketPeer othersPeer{self, otherUser, bundleExecutable, {}};
+        DepotChannel::SocketPeerReader readPeer = platform::readSocketPeer;
+        if (peer == "other user")
+            readPeer = PlatformDoubles::socketPeerOf(othersPeer);
+        else if (peer == "unreadable")
+            readPeer = PlatformDoubles::socketPeerFailing(EINVAL);
+
         Window window;
         MessageBoxAnswerer answerer;
-        QVERIFY(ensureDepotClosed(&window.window, bundle,
-                                  readable ? PlatformDoubles::socketPeerOf(otherUsersPeer)
-                                           : PlatformDoubles::socketPeerFailing(EINVAL)));
-        expectedLine.replace("<uid>", QString::number(otherUser))
-            .replace("<pid>", QString::number(fake->processId()))
-            .replace("<errno>", QString::number(EINVAL));
-        QCOMPARE(channelLines(), QStringList{expectedLine});
+        if (quitAtTheBox) {
+            answerer.setInspector([this](QMessageBox *) { fake.reset(); });
+            answerer.click(QMessageBox::Yes);
+        } else {
+            answerer.click(QMessageBox::No);
+        }
+        QCOMPARE(ensureDepotClosed(&window.window, bundle, readPeer), quitAtTheBox);
+        const qint64 appPid = quitAtTheBox ? 0 : fake->processId();
+        peerLine.replace("<uid>", QString::number(otherUser))
+            .replace("<self>", QString::number(self))
+            .replace("<errno>", QString::number(EINVAL))
+            .replace("<bundle>", bundle)
+            .replace("<selfexe>",
+                     QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QStringList lines = channelLines();
+        QCOMPARE(lines.value(0), peerLine);
+        QVERIFY2(lines.value(1).startsWith("The installed Orlumo Depot runs, pid  ") &&
+                     lines.value(1).endsWith(" , and cannot be asked to quit on its command "
+                                             "channel"),
+                 qPrintable(lines.value(1)));
+        if (appPid)
+            QVERIFY(lines.value(1).contains(QString(" %1 ,").arg(appPid)));
+        QStringList rest{tryAgainLine};
+        rest << (quitAtTheBox ? QString("Orlumo Depot quit after  N  ms") : cancelledLine);
+        QCOMPARE(lines.mid(2), rest);
+        QCOMPARE(answerer.shown.size(), 1);
+        QCOMPARE(answerer.shown.first().buttons, tryAgainButtons);
+        if (fake) {
+            QTest::qWait(200);
+            QCOMPARE(requestSeenByFake(), QByteArray());
+        }
+    }
+
+    // The process finder names the installed app's processes, ours or another user's, by the
+    // file they run; without a match (or without an installed app) nothing is asked.
+    void noBoxWhenTheAppDoesNotRun()
+    {
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(channelName));
+        Window window;
+        MessageBoxAnswerer answerer;
+        QVERIFY(
+            ensureDepotClosed(&window.window, bundle, PlatformDoubles::socketPeerFailing(EINVAL)));
         QCOMPARE(answerer.shown.size(), 0);
-        QTest::qWait(200);
-        QCOMPARE(requestSeenByFake(), QByteArray());
+        QCOMPARE(channelLines().size(), 1);
     }
 
     void isDepotRunning_data()

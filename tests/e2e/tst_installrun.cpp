@@ -1,6 +1,9 @@
 #include "e2efixture.h"
 #include "testmain.h"
 
+#include <QCoreApplication>
+#include <QLocalServer>
+
 // Whole runs that install the Depot app and start it: on a fresh machine, over a copy on a
 // second volume, and with a Depot app running that is asked to quit.
 class E2eInstallRun : public QObject
@@ -197,6 +200,54 @@ private Q_SLOTS:
         QVERIFY(!machine.depotAppLog().join('\n').contains("answered"));
         impostor.kill();
         impostor.waitForFinished();
+    }
+
+    // A program squatting on the channel while the installed Depot app runs (here this test,
+    // which took the channel's name from the app) is not believed, and it does not hide the
+    // app: the user is asked to quit the app, and the launcher waits for the app's own
+    // process, not the squatter, before it installs.
+    void aSquatterOnTheChannelDoesNotHideTheRunningApp()
+    {
+        E2e::FreshHome home;
+        E2e::DemoDepot depot;
+        QVERIFY(depot.isStarted());
+        E2e::Machine machine;
+        QVERIFY(machine.install("2.0.0"));
+        QVERIFY(machine.openDepotApp());
+        const qint64 appPid = machine.depotAppPid();
+        QLocalServer::removeServer("OrlumoDepot_channel");
+        QLocalServer squatter;
+        QVERIFY(squatter.listen("OrlumoDepot_channel"));
+        machine.clearCalls();
+
+        E2e::Launcher launcher(x);
+        QVERIFY(launcher.waitForLog(QRegularExpression("^Message displayed"), 60000));
+        QVERIFY(machine.calls("installer").isEmpty());
+        machine.stopDepotApp();
+        QVERIFY(launcher.answerBox(1, "Return")); // TRY AGAIN
+        QVERIFY(launcher.waitForExit());
+        QCOMPARE(launcher.exitCode(), 0);
+
+        const QStringList log = E2e::Launcher::log();
+        const QString missing = E2e::missingInOrder(
+            log,
+            {QString("The command channel is served by pid %1 running \"%2\", outside the "
+                     "installed Orlumo Depot \"%3/root/Applications/Orlumo Depot.app\", taking "
+                     "it as no Orlumo Depot answering")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath(),
+                      machine.dir()),
+             QString("The installed Orlumo Depot runs, pid  %1 , and cannot be asked to quit on "
+                     "its command channel")
+                 .arg(appPid),
+             "Message displayed, title:  \"Orlumo Depot Launcher\" , text:  \"Orlumo Depot is "
+             "running and has to be closed before it can be updated.\\n\\nQuit Orlumo Depot, "
+             "then click TRY AGAIN.\"",
+             "Orlumo Depot quit after *", "script succeeded"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + log.join('\n')));
+        QCOMPARE(machine.calls("installer").size(), 1);
+        QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
+        QVERIFY(!machine.depotAppLog().join('\n').contains("answered"));
     }
 
 private:

@@ -1,0 +1,27 @@
+// Which processes run a given executable file, whoever's they are: the processes of an
+// installed app, found by the file they run rather than by a channel or a process id they
+// gave. Linux reads /proc; macOS lists every process with proc_listpids and names its file
+// with proc_pidpath.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+
+struct RunningProcesses
+{
+    // False when the processes could not be listed (error says why); nothing is known then.
+    bool listed = false;
+    QString error;
+    QList<qint64> processIds;
+};
+
+// The processes of any user whose executable is the file at executable (the same file: links
+// resolved, compared by device and inode). A file that does not exist runs nowhere. Where a
+// process's executable is not ours to read, the path it was started by (its first argument)
+// stands in, so another user's copy of the app is still found.
+[[nodiscard]] RunningProcesses processesRunning(const QString &executable);
+
+} // namespace platform

@@ -1,0 +1,19 @@
+/* The BSD-level half of finding the processes that run a file on macOS, in plain C: every
+ * process by proc_listpids, the file it runs by proc_pidpath (which names other users'
+ * processes too), compared with the file by device and inode. The Qt half
+ * (runningprocesses_mac.mm) turns the result into the values of runningprocesses.h. */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Fills process_ids with the pids (at most capacity) whose executable is the file at
+ * executable; *count is how many were found, which may exceed capacity. 0 on success (a
+ * file that does not exist runs nowhere: *count 0); otherwise the errno of proc_listpids,
+ * and *count is 0. */
+int orlumo_processes_running(const char *executable, int *process_ids, int capacity, int *count);
+
+#ifdef __cplusplus
+}
+#endif
