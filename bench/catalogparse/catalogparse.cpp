@@ -6,8 +6,10 @@
 // installed-product detection, which runs system tools) once; "fromjson" times fromJson alone
 // of the same bytes, the reference. Both print "TIME <seconds>" for bench/alternate.py. "check"
 // parses FILE twice, reading each entry's start once and entry by product, and exits with
-// status 1 unless both give the same log and map.
+// status 1 unless both give the same log and map. "scan" times the light scan for the newest
+// Depot version (the local copy's freshness check) after fromJson, beside it.
 #include "products/catalogparser.h"
+#include "products/depotversionscan.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -173,7 +175,7 @@ int main(int argc, char *argv[])
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_catalogparse write PRODUCTS FILE | parse FILE | "
-                             "fromjson FILE | check FILE\n");
+                             "fromjson FILE | check FILE | scan FILE\n");
         return 2;
     }
     const QByteArray bytes = readFile(argv[2]);
@@ -185,6 +187,20 @@ int main(int argc, char *argv[])
         std::printf("fromJson: %lld entries\nTIME %.6f\n",
                     static_cast<long long>(document.array().size()), seconds);
         return document.isArray() ? 0 : 1;
+    }
+    if (std::strcmp(mode, "scan") == 0) {
+        QElapsedTimer clock;
+        clock.start();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const double json = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        const QString newest = newestDepotVersion(document.array());
+        const double scan = double(clock.nsecsElapsed()) / 1e9;
+        std::printf("%lld entries, newest Depot version \"%s\"; fromJson %.6f s, scan %.6f s\n"
+                    "TIME %.6f\n",
+                    static_cast<long long>(document.array().size()), qPrintable(newest), json, scan,
+                    scan);
+        return 0;
     }
     if (std::strcmp(mode, "parse") == 0) {
         QElapsedTimer clock;
