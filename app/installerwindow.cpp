@@ -153,6 +153,8 @@ void InstallerWindow::on_productInfoDownloaded()
     installer =
         new ProductInstaller(latestSuiteDownloads(product), installerDownloadFolder(), this);
     installer->setSystemEnvironment(environment);
+    // The package's addresses are judged by where the catalogue that named them came from.
+    installer->setReferringUrl(QUrl(productsManager->catalogueUrl()));
     connect(installer, &ProductInstaller::installerDownloaded, this,
             &InstallerWindow::on_installerDownloaded);
     connect(installer, &ProductInstaller::finished, this, &InstallerWindow::on_installFinished);

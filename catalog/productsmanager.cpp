@@ -146,20 +146,28 @@ void ProductsManager::onRedirected(QNetworkReply *reply, const QUrl &target)
 {
     // The reply's own URL may already be the target by now: the chain is kept here.
     const QPointer<QNetworkReply> guard(reply);
-    RedirectPolicy::decideRedirect(reply->request().url(), currentUrl, target, hostResolver, this,
-                                   [this, guard, target](bool allowed, const QString &reason) {
-                                       // The deadline may have ended the reply meanwhile.
-                                       if (guard && !guard->isFinished())
-                                           redirectDecided(guard, target, allowed, reason);
-                                   });
+    RedirectPolicy::decideRedirect(
+        reply->request().url(), currentUrl, target, hostResolver, this,
+        [this, guard, target](RedirectPolicy::Decision decision, const QString &reason) {
+            // The deadline may have ended the reply meanwhile.
+            if (guard && !guard->isFinished())
+                redirectDecided(guard, target, decision, reason);
+        });
 }
 
-void ProductsManager::redirectDecided(QNetworkReply *reply, const QUrl &target, bool allowed,
-                                      const QString &reason)
+void ProductsManager::redirectDecided(QNetworkReply *reply, const QUrl &target,
+                                      RedirectPolicy::Decision decision, const QString &reason)
 {
-    if (allowed) {
+    if (decision == RedirectPolicy::Decision::Allowed) {
         currentUrl = target;
         Q_EMIT reply->redirectAllowed();
+        return;
+    }
+    if (decision == RedirectPolicy::Decision::LookupTimedOut) {
+        // Ends like a look-up that failed: a connectivity problem, which asking again may cure.
+        qDebug() << "Redirect of" << currentUrl.toString() << "to" << target.toString()
+                 << "not followed," << reason;
+        reply->abort();
         return;
     }
     qDebug() << "Redirect of" << currentUrl.toString() << "to" << target.toString() << "refused,"
@@ -173,6 +181,10 @@ bool ProductsManager::parseORL(const QJsonDocument &document)
     CatalogParseContext context{mutex, stopped, banner};
     context.lenient = parserMode;
     context.environment = environment;
+    // The images the catalogue names are judged by where the catalogue came from.
+    const QUrl referrer(catalogueUrl());
+    context.images.fetch = [referrer](const QString &url) { return downloadIcon(url, referrer); };
+    banner.image->setReferringUrl(referrer);
     QString error;
     if (::parseORL(document, parsedProducts, context, error))
         return true;

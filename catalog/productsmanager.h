@@ -84,8 +84,8 @@ private:
     // Counts the reply's body as it arrives and aborts it past the local copy's size limit.
     void takeArrivingData(QNetworkReply *reply);
     void onRedirected(QNetworkReply *reply, const QUrl &target);
-    void redirectDecided(QNetworkReply *reply, const QUrl &target, bool allowed,
-                         const QString &reason);
+    void redirectDecided(QNetworkReply *reply, const QUrl &target,
+                         RedirectPolicy::Decision decision, const QString &reason);
 
     // What the reply in flight was aborted for, besides the network's own failures.
     enum class Abort { None, TooLarge, RedirectRefused };

@@ -154,6 +154,7 @@ bool ProductInstaller::startSource(QString &error)
     downloader->setSpaceCheck([this](qint64 wholeBytes, qint64 toFetch, QString &error) {
         return roomForPackage(wholeBytes, toFetch, error);
     });
+    downloader->setReferringUrl(referringUrl);
     connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
     connect(downloader, &FileDownloader::errorOccurred, this,
             [this](FileDownloader *, const QString &message, bool retry) {

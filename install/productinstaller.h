@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -85,6 +86,11 @@ public:
     // The Developer ID team whose Installer signature the package must carry (the build's
     // setting by default; empty: not checked).
     void setRequiredSigner(const QString &teamId) { requiredSigner = teamId; }
+    // The address of the catalogue that named the sources: when it is not on the local
+    // machine, a source there (by address, local name or what its name resolves to) is refused
+    // before any request and skipped like a source that cannot start
+    // (FileDownloader::setReferringUrl). Set it before startDownload.
+    void setReferringUrl(const QUrl &catalogue) { referringUrl = catalogue; }
     // A factor on the downloads' retry pauses (1 by default); tests shorten them with it.
     void setRetryPauseScale(double scale) { retryPauseScale = scale; }
     // Tests point the daemon requests at a server of their own.
@@ -160,6 +166,7 @@ private:
     QString appID;
     QString expectedChecksum;
     double retryPauseScale = 1.0;
+    QUrl referringUrl;
     // The share of the file the last progress report showed, and while a later source has not
     // reached the share its predecessor showed, that share (0 otherwise).
     double shownShare = 0;

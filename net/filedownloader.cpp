@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -93,7 +95,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
         error = QStringLiteral("Unexpected error. The URL is empty");
         return false;
     }
-    if (!acceptsUrl(url, true, sha256, error))
+    if (!acceptsUrl(url, true, sha256, error) || !acceptsNamedAddress(url, error))
         return false;
     releaseTransfer();
     targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
@@ -106,7 +108,8 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     // A link planted where the download goes is removed as a link: the folder is the
     // launcher's own, and nothing is ever written through a link.
     SafeFile::removeLink(targetPath);
-    return sendRequest(url, error);
+    addressJudged = false;
+    return startRequest(url, error);
 }
 
 bool FileDownloader::acceptsMemoryUrl(const QString &url, QString &error)
@@ -120,7 +123,7 @@ bool FileDownloader::acceptsMemoryUrl(const QString &url, QString &error)
 
 bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QString &error)
 {
-    if (!acceptsMemoryUrl(url, error))
+    if (!acceptsMemoryUrl(url, error) || !acceptsNamedAddress(url, error))
         return false;
     releaseTransfer();
     memoryTarget = target;
@@ -129,7 +132,8 @@ bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QS
     resumeOffset = 0;
     resourceSize = 0;
     targetPath.clear();
-    return sendRequest(url, error);
+    addressJudged = false;
+    return startRequest(url, error);
 }
 
 // Only the web's own schemes are fetched, and a file over plain HTTP only when its digest can
@@ -169,6 +173,89 @@ void FileDownloader::suspend()
     }
     // Without a record no later run can continue it.
     QFile::remove(path);
+}
+
+// What the URL alone tells of the address the referring document named: a URL on the local
+// machine from a document that came from elsewhere is never sent.
+bool FileDownloader::acceptsNamedAddress(const QString &requestUrl, QString &error) const
+{
+    QString reason;
+    if (RedirectPolicy::allowsNamedAddress(referringUrl, parsedUrl(requestUrl), reason))
+        return true;
+    refuseNamedAddress(requestUrl, reason, error);
+    return false;
+}
+
+void FileDownloader::refuseNamedAddress(const QString &requestUrl, const QString &reason,
+                                        QString &error)
+{
+    qDebug() << "Refusing to download" << requestUrl << "--" << qUtf8Printable(reason);
+    error = QStringLiteral("Unexpected error. %1 points to this computer, so it was not "
+                           "downloaded.")
+                .arg(requestUrl);
+}
+
+// The first request of a download, and each retry's, goes out once its address is judged;
+// when only a name look-up can tell, the request waits for it (the target file is opened
+// first, so that a local failure is still reported at once).
+bool FileDownloader::startRequest(const QString &requestUrl, QString &error)
+{
+    // Retries and log lines take it from here, also while the first request waits.
+    url = requestUrl;
+    if (addressJudged)
+        return sendRequest(requestUrl, error);
+    const quint64 attempt = ++judgement;
+    // Set while decideNamedAddress runs: a decision that comes at once is taken here.
+    auto atOnce = std::make_shared<std::optional<RedirectPolicy::Decision>>();
+    auto inCall = std::make_shared<bool>(true);
+    RedirectPolicy::decideNamedAddress(
+        referringUrl, parsedUrl(requestUrl), hostResolver, this,
+        [this, attempt, requestUrl, atOnce, inCall](RedirectPolicy::Decision decision,
+                                                    const QString &reason) {
+            if (*inCall) {
+                *atOnce = decision;
+                return;
+            }
+            if (attempt == judgement)
+                namedAddressDecided(requestUrl, decision, reason);
+        });
+    *inCall = false;
+    if (atOnce->has_value()) {
+        // Only a decision without a look-up comes at once, and the URL was accepted before.
+        addressJudged = **atOnce == RedirectPolicy::Decision::Allowed;
+        if (addressJudged)
+            return sendRequest(requestUrl, error);
+        refuseNamedAddress(requestUrl, QStringLiteral("refused"), error);
+        return false;
+    }
+    if (!memoryTarget && !openTargetFile(error)) {
+        ++judgement;
+        return false;
+    }
+    return true;
+}
+
+void FileDownloader::namedAddressDecided(const QString &requestUrl,
+                                         RedirectPolicy::Decision decision, const QString &reason)
+{
+    QString error;
+    switch (decision) {
+    case RedirectPolicy::Decision::Allowed:
+        addressJudged = true;
+        if (!sendRequest(requestUrl, error))
+            Q_EMIT errorOccurred(this, error, retryCount > 0);
+        return;
+    case RedirectPolicy::Decision::Refused:
+        refuseNamedAddress(requestUrl, reason, error);
+        releaseTransfer();
+        Q_EMIT errorOccurred(this, error, false);
+        return;
+    case RedirectPolicy::Decision::LookupTimedOut:
+        // Like a look-up that failed: the name may resolve on the next attempt.
+        qDebug() << "Not downloading" << requestUrl << "yet --" << qUtf8Printable(reason);
+        scheduleRetry(QStringLiteral("No internet connection."));
+        return;
+    }
 }
 
 // Picks up a partial file that an earlier run left with its record. Anything that does not
@@ -249,6 +336,8 @@ void FileDownloader::releaseReply()
 
 void FileDownloader::releaseTransfer()
 {
+    // A name look-up still under way decides nothing any more.
+    ++judgement;
     if (retryTimer)
         retryTimer->stop();
     networkManager = nullptr;
@@ -315,21 +404,32 @@ void FileDownloader::onRedirected(QNetworkReply *redirectedReply, const QUrl &ta
 {
     // The reply's own URL may already be the target by now: the chain is kept here.
     const QPointer<QNetworkReply> guard(redirectedReply);
-    RedirectPolicy::decideRedirect(parsedUrl(url), currentUrl, target, hostResolver, this,
-                                   [this, guard, target](bool allowed, const QString &reason) {
-                                       // A decision that comes after the reply was given up (a
-                                       // time-out, a retry, a cancel) has nothing left to decide.
-                                       if (guard && guard == reply && !guard->isFinished())
-                                           redirectDecided(guard, target, allowed, reason);
-                                   });
+    RedirectPolicy::decideRedirect(
+        parsedUrl(url), currentUrl, target, hostResolver, this,
+        [this, guard, target](RedirectPolicy::Decision decision, const QString &reason) {
+            // A decision that comes after the reply was given up (a
+            // time-out, a retry, a cancel) has nothing left to decide.
+            if (guard && guard == reply && !guard->isFinished())
+                redirectDecided(guard, target, decision, reason);
+        });
 }
 
 void FileDownloader::redirectDecided(QNetworkReply *redirectedReply, const QUrl &target,
-                                     bool allowed, const QString &reason)
+                                     RedirectPolicy::Decision decision, const QString &reason)
 {
-    if (allowed) {
+    if (decision == RedirectPolicy::Decision::Allowed) {
         currentUrl = target;
         Q_EMIT redirectedReply->redirectAllowed();
+        return;
+    }
+    if (decision == RedirectPolicy::Decision::LookupTimedOut) {
+        // Like a look-up that failed: the name may resolve on the next attempt.
+        qDebug() << "Redirect of" << url << "to" << target.toString() << "not followed yet,"
+                 << reason;
+        errorHandled = true;
+        redirectedReply->disconnect(this);
+        redirectedReply->abort();
+        scheduleRetry(QStringLiteral("No internet connection."));
         return;
     }
     qDebug() << "Redirect of" << url << "to" << target.toString() << "refused," << reason;
@@ -814,7 +914,7 @@ void FileDownloader::retryStep()
         resumeOffset = 0;
     errorHandled = false;
     QString error;
-    if (!sendRequest(url, error))
+    if (!startRequest(url, error))
         Q_EMIT errorOccurred(this, error, true);
 }
 

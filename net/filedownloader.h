@@ -112,8 +112,18 @@ public:
     // user's text, fails the download at once as a failure on this machine.
     using SpaceCheck = std::function<bool(qint64 wholeBytes, qint64 toFetch, QString &error)>;
     void setSpaceCheck(SpaceCheck check) { spaceCheck = std::move(check); }
-    // How the names of redirect targets are looked up (the system's resolver unless changed).
+    // How the names of redirect targets and named addresses are looked up (the system's
+    // resolver unless changed).
     void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
+    // The address of the document that named the URLs this downloader is given (the
+    // catalogue); nothing is sent to it. When it is not on the local machine, a URL on the local
+    // machine (an address, a local name, or a name that resolves there) is refused before any
+    // request: false from the start operation when the URL alone shows it, otherwise
+    // errorOccurred with retry false once the name is looked up. "Unexpected error. <url>
+    // points to this computer, so it was not downloaded." either way. A look-up that takes
+    // longer than the resolver's bound is retried like a failed connection. Empty (the
+    // default): no such check.
+    void setReferringUrl(const QUrl &document) { referringUrl = document; }
 
 Q_SIGNALS:
     void finished(FileDownloader *obj);
@@ -132,9 +142,15 @@ private Q_SLOTS:
 private:
     [[nodiscard]] static bool acceptsUrl(const QString &url, bool fileMode, const QString &sha256,
                                          QString &error);
+    [[nodiscard]] bool acceptsNamedAddress(const QString &requestUrl, QString &error) const;
+    static void refuseNamedAddress(const QString &requestUrl, const QString &reason,
+                                   QString &error);
+    [[nodiscard]] bool startRequest(const QString &requestUrl, QString &error);
+    void namedAddressDecided(const QString &requestUrl, RedirectPolicy::Decision decision,
+                             const QString &reason);
     void onRedirected(QNetworkReply *redirectedReply, const QUrl &target);
-    void redirectDecided(QNetworkReply *redirectedReply, const QUrl &target, bool allowed,
-                         const QString &reason);
+    void redirectDecided(QNetworkReply *redirectedReply, const QUrl &target,
+                         RedirectPolicy::Decision decision, const QString &reason);
     void releaseTransfer();
     void continueEarlierRun(const QString &requestUrl);
     void recordWholeBody();
@@ -195,6 +211,12 @@ private:
     int minimumRateWindowMs = defaultMinimumRateWindowMs;
     RedirectPolicy::HostResolver hostResolver;
     SpaceCheck spaceCheck;
+    QUrl referringUrl;
+    // The download's URL passed the referring document's check; cleared by each start.
+    bool addressJudged = false;
+    // Counts the address decisions asked for; one that answers after a newer one was asked
+    // for, or after the transfer was released, is ignored.
+    quint64 judgement = 0;
     // Checks the current request's rate once per window; child object, created on first use.
     QTimer *rateTimer = nullptr;
     // Bytes the current request has moved (its own count), and that count when the window began.

@@ -20,11 +20,6 @@ bool isLocalAddress(const QHostAddress &address)
            address == QHostAddress::AnyIPv6;
 }
 
-int portOf(const QUrl &url)
-{
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 } // namespace
 
 bool RedirectPolicy::isLocalHost(const QString &host)
@@ -44,22 +39,20 @@ bool RedirectPolicy::allowsRedirect(const QUrl &origin, const QUrl &from, const 
 {
     const QString fromScheme = from.scheme().toLower();
     const QString targetScheme = target.scheme().toLower();
-    if (targetScheme == QLatin1String("https")) {
-        if (isLocalHost(target.host()) && !isLocalHost(origin.host())) {
-            reason = QStringLiteral("to the local machine from a request that started elsewhere");
-            return false;
-        }
-        if (fromScheme == QLatin1String("https") || fromScheme == QLatin1String("http"))
-            return true;
-    } else if (targetScheme == QLatin1String("http") && fromScheme == QLatin1String("http")) {
-        if (target.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
-            portOf(target) == portOf(from))
-            return true;
-        reason = QStringLiteral("plain HTTP to another host or port");
+    const bool web = fromScheme == QLatin1String("https") || fromScheme == QLatin1String("http");
+    // HTTPS to plain HTTP would hand what TLS protected to anyone on the way.
+    const bool allowedScheme =
+        web && (targetScheme == QLatin1String("https") ||
+                (targetScheme == QLatin1String("http") && fromScheme == QLatin1String("http")));
+    if (!allowedScheme) {
+        reason = QStringLiteral("from %1 to %2").arg(fromScheme, targetScheme);
         return false;
     }
-    reason = QStringLiteral("from %1 to %2").arg(fromScheme, targetScheme);
-    return false;
+    if (isLocalHost(target.host()) && !isLocalHost(origin.host())) {
+        reason = QStringLiteral("to the local machine from a request that started elsewhere");
+        return false;
+    }
+    return true;
 }
 
 void RedirectPolicy::HostResolver::systemLookup(const QString &host, QObject *context,
@@ -70,23 +63,14 @@ void RedirectPolicy::HostResolver::systemLookup(const QString &host, QObject *co
     });
 }
 
-void RedirectPolicy::decideRedirect(const QUrl &origin, const QUrl &from, const QUrl &target,
-                                    const HostResolver &resolver, QObject *context,
-                                    const Decided &decided)
+namespace {
+
+// Looks host up and decides by its addresses: Refused (with localReason's %1 the name and %2
+// the local address) when any is local, LookupTimedOut when the bound passes first.
+void judgeName(const QString &host, const RedirectPolicy::HostResolver &resolver, QObject *context,
+               const RedirectPolicy::Decided &decided, const QString &localReason)
 {
-    QString reason;
-    if (!allowsRedirect(origin, from, target, reason)) {
-        decided(false, reason);
-        return;
-    }
-    const QString host = target.host();
-    // Addresses and local names were judged above; a plain-HTTP target is the host already
-    // connected to; a request that started on the local machine may stay there.
-    if (target.scheme().toLower() != QLatin1String("https") || !QHostAddress(host).isNull() ||
-        isLocalHost(origin.host())) {
-        decided(true, QString());
-        return;
-    }
+    using RedirectPolicy::Decision;
     // Whichever comes first, the answer or the time bound, decides; the other is ignored.
     auto pending = std::make_shared<bool>(true);
     const int timeoutMs = resolver.timeoutMs;
@@ -94,22 +78,78 @@ void RedirectPolicy::decideRedirect(const QUrl &origin, const QUrl &from, const 
         if (!std::exchange(*pending, false))
             return;
         decided(
-            false,
+            Decision::LookupTimedOut,
             QStringLiteral("the name %1 did not resolve within %2 ms").arg(host).arg(timeoutMs));
     });
-    resolver.lookup(host, context, [pending, decided, host](const QList<QHostAddress> &addresses) {
-        if (!std::exchange(*pending, false))
-            return;
-        for (const QHostAddress &address : addresses) {
-            if (isLocalAddress(address)) {
-                decided(false, QStringLiteral("to %1, which resolves to the local machine (%2), "
-                                              "from a request that started elsewhere")
-                                   .arg(host, address.toString()));
+    resolver.lookup(
+        host, context, [pending, decided, host, localReason](const QList<QHostAddress> &addresses) {
+            if (!std::exchange(*pending, false))
                 return;
+            for (const QHostAddress &address : addresses) {
+                if (isLocalAddress(address)) {
+                    decided(Decision::Refused, localReason.arg(host, address.toString()));
+                    return;
+                }
             }
-        }
-        decided(true, QString());
-    });
+            decided(Decision::Allowed, QString());
+        });
+}
+
+bool isName(const QString &host)
+{
+    return QHostAddress(host).isNull();
+}
+
+} // namespace
+
+void RedirectPolicy::decideRedirect(const QUrl &origin, const QUrl &from, const QUrl &target,
+                                    const HostResolver &resolver, QObject *context,
+                                    const Decided &decided)
+{
+    QString reason;
+    if (!allowsRedirect(origin, from, target, reason)) {
+        decided(Decision::Refused, reason);
+        return;
+    }
+    const QString host = target.host();
+    // Addresses and local names were judged above; plain HTTP on the same host goes where the
+    // request already is; a request that started on the local machine may stay there.
+    const bool sameHost = target.scheme().toLower() == QLatin1String("http") &&
+                          host.compare(from.host(), Qt::CaseInsensitive) == 0;
+    if (!isName(host) || sameHost || isLocalHost(origin.host())) {
+        decided(Decision::Allowed, QString());
+        return;
+    }
+    judgeName(host, resolver, context, decided,
+              QStringLiteral("to %1, which resolves to the local machine (%2), from a request "
+                             "that started elsewhere"));
+}
+
+bool RedirectPolicy::allowsNamedAddress(const QUrl &referrer, const QUrl &target, QString &reason)
+{
+    if (referrer.isEmpty() || isLocalHost(referrer.host()) || !isLocalHost(target.host()))
+        return true;
+    reason = QStringLiteral("it is on the local machine and named by a document from elsewhere");
+    return false;
+}
+
+void RedirectPolicy::decideNamedAddress(const QUrl &referrer, const QUrl &target,
+                                        const HostResolver &resolver, QObject *context,
+                                        const Decided &decided)
+{
+    QString reason;
+    if (!allowsNamedAddress(referrer, target, reason)) {
+        decided(Decision::Refused, reason);
+        return;
+    }
+    const QString host = target.host();
+    if (referrer.isEmpty() || isLocalHost(referrer.host()) || !isName(host)) {
+        decided(Decision::Allowed, QString());
+        return;
+    }
+    judgeName(host, resolver, context, decided,
+              QStringLiteral("%1 resolves to the local machine (%2) and is named by a document "
+                             "from elsewhere"));
 }
 
 bool RedirectPolicy::isSha256Hex(const QString &sha256)

@@ -131,6 +131,7 @@ void SelfDownloadingAsset::startDownload()
     connect(downloader, &FileDownloader::errorOccurred, this,
             &SelfDownloadingAsset::on_errorOccurred);
     m_state.store(AssetState::Downloading);
+    downloader->setReferringUrl(m_referringUrl);
     QString error;
     if (!downloader->downloadToMemory(QString(m_url), &m_data, error)) {
         downloader->deleteLater();

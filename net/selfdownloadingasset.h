@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
     // asset. Logs nothing: the refusal was logged once when the registry filled.
     static bool refusedAtCap(const QString &url);
 
+    // The address of the document that names the asset's URL, handed to each download
+    // (FileDownloader::setReferringUrl): a URL on the local machine named from elsewhere is
+    // refused, logged, and the asset is Failed. Set it before retarget.
+    void setReferringUrl(const QUrl &document) { m_referringUrl = document; }
+
     // Test seam: the pause before a retry (retryIntervalMs in production).
     void setRetryInterval(int milliseconds) { m_retryIntervalMs = milliseconds; }
 
@@ -80,6 +86,7 @@ private:
     void failUnsent(const QString &error);
 
     QString m_url;
+    QUrl m_referringUrl;
     // The URL this asset is registered under, empty when it is not (never registered, or
     // displaced by another asset of the same URL). Guarded by the registry lock; it makes the
     // registry's membership test a lookup rather than a walk over every asset.

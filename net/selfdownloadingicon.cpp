@@ -24,12 +24,17 @@ void SelfDownloadingIcon::applyData()
     Q_EMIT iconDownloaded(m_icon);
 }
 
-SelfDownloadingIcon *downloadIcon(const QString &url)
+SelfDownloadingIcon *downloadIcon(const QString &url, const QUrl &referrer)
 {
     if (url.isEmpty())
         return nullptr;
-    SelfDownloadingAsset *asset = SelfDownloadingAsset::findOrCreate(
-        url, [&url]() -> SelfDownloadingAsset * { return new SelfDownloadingIcon(url, nullptr); });
+    SelfDownloadingAsset *asset =
+        SelfDownloadingAsset::findOrCreate(url, [&url, &referrer]() -> SelfDownloadingAsset * {
+            auto *icon = new SelfDownloadingIcon(nullptr);
+            icon->setReferringUrl(referrer);
+            icon->retarget(url);
+            return icon;
+        });
     // Refused at the registry's cap, which said so once for all the URLs past it.
     if (!asset)
         return nullptr;

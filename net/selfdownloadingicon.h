@@ -4,6 +4,7 @@
 #include "net/selfdownloadingasset.h"
 
 #include <QIcon>
+#include <QUrl>
 
 class SelfDownloadingIcon : public SelfDownloadingAsset
 {
@@ -27,5 +28,6 @@ private:
 
 // The shared icon for url, created and fetched on first use; it lives until the process ends.
 // Null for an empty URL, a URL registered as another kind of asset (logged) or a new URL past
-// the registry's cap (logged once for all of them).
-SelfDownloadingIcon *downloadIcon(const QString &url);
+// the registry's cap (logged once for all of them). referrer is the address of the document
+// that names url (FileDownloader::setReferringUrl); it counts only for a URL new to the registry.
+SelfDownloadingIcon *downloadIcon(const QString &url, const QUrl &referrer = QUrl());

@@ -14,7 +14,9 @@
 // itself, unless a caller that must stay off the network hands in another.
 struct ImageSource
 {
-    std::function<SelfDownloadingIcon *(const QString &url)> fetch = downloadIcon;
+    std::function<SelfDownloadingIcon *(const QString &url)> fetch = [](const QString &url) {
+        return downloadIcon(url);
+    };
     // Whether fetch gives no image for url only because it takes no more distinct URLs (and
     // said so once itself), rather than because the entry lacks a usable one.
     std::function<bool(const QString &url)> refusedAtCap = SelfDownloadingAsset::refusedAtCap;

@@ -585,12 +585,31 @@ private Q_SLOTS:
                      1);
     }
 
+    void redirectToANameForTheLocalMachineIsRefused_data()
+    {
+        QTest::addColumn<bool>("answers"); // false: the look-up never answers
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logLine"); // %1, %2: the catalogue's address and the target
+        QTest::newRow("a name for 127.0.0.1")
+            << true << unexpectedError()
+            << "Redirect of \"%1\" to \"%2\" refused, \"to depot.example, which resolves to "
+               "the local machine (127.0.0.1), from a request that started elsewhere\"";
+        // Like a look-up that failed: a connectivity problem, which asking again may cure.
+        QTest::newRow("a name that does not resolve in time")
+            << false << networkError
+            << "Redirect of \"%1\" to \"%2\" not followed, \"the name depot.example did not "
+               "resolve within 300 ms\"";
+    }
+
     // The catalogue's web site, elsewhere, sends the request by a name to the local machine.
     // The site listens on this machine's outside address with a certificate the launcher
     // trusts in tests, so that the request does not start on the local machine; a stand-in
     // resolver says what the name resolves to.
     void redirectToANameForTheLocalMachineIsRefused()
     {
+        QFETCH(bool, answers);
+        QFETCH(QString, expected);
+        QFETCH(QString, logLine);
         const QHostAddress outside = TestHttpServer::outsideAddress();
         if (outside.isNull())
             QSKIP("this machine has no IPv4 address besides the loopback");
@@ -612,18 +631,17 @@ private Q_SLOTS:
         auto manager =
             newManager(QStringLiteral("%1:%2").arg(outside.toString()).arg(elsewhere.port()));
         QStringList looked;
-        manager->setHostResolver(
-            standInResolver({{"depot.example", {QHostAddress("127.0.0.1")}}}, looked, 5000));
+        QHash<QString, QList<QHostAddress>> names;
+        if (answers)
+            names.insert("depot.example", {QHostAddress("127.0.0.1")});
+        manager->setHostResolver(standInResolver(names, looked, answers ? 5000 : 300));
         const qsizetype mark = TestUtil::logMessages().size();
-        QCOMPARE(fetch(*manager), QStringList{unexpectedError()});
+        QCOMPARE(fetch(*manager), QStringList{expected});
         QCOMPARE(looked, QStringList{"depot.example"});
         QCOMPARE(elsewhere.requestCount(cataloguePath), 1);
         QCOMPARE(server.requestCount(cataloguePath), 0);
         QCOMPARE(TestUtil::logMessages().mid(mark).filter(QRegularExpression("^Redirect of ")),
-                 QStringList{QStringLiteral("Redirect of \"%1\" to \"%2\" refused, \"to "
-                                            "depot.example, which resolves to the local machine "
-                                            "(127.0.0.1), from a request that started elsewhere\"")
-                                 .arg(manager->catalogueUrl(), target)});
+                 QStringList{logLine.arg(manager->catalogueUrl(), target)});
     }
 
     // A stop while the parse runs: nothing is published, no signal, and the manager stays busy

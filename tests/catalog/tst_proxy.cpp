@@ -341,6 +341,78 @@ private Q_SLOTS:
         QCOMPARE(http.requests().size(), 0);
         QCOMPARE(log.messagesStartingWith("Download source "), QStringList());
     }
+
+    // A catalogue from elsewhere (a name only the proxy resolves) that names services on the
+    // local machine, such as the helper daemon: no image it names is requested there, and a
+    // package source there is skipped like one that cannot start, for the next source. The
+    // proxy would carry such requests to the stand-in as well, so that neither way round the
+    // check reaches it.
+    void catalogueNamingTheLocalMachine()
+    {
+        TestHttpServer daemon{TestHttpServer::Scheme::Http};
+        QString error;
+        QVERIFY2(daemon.start(error), qPrintable(error));
+        daemon.setResource("/uninstall", TestHttpServer::Resource::of(package));
+        const QByteArray port = QByteArray::number(daemon.port());
+        proxy.addRoute("127.0.0.1:" + port, daemon.port());
+        proxy.addRoute("localhost:" + port, daemon.port());
+        const QString at = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
+        const QStringList images{
+            "http://" + at + "/uninstall?productid=icon",
+            "http://localhost:" + QString::fromLatin1(port) + "/uninstall?productid=dark",
+            "http://" + at + "/uninstall?productid=banner",
+            "https://" + at + "/uninstall?productid=splash",
+        };
+        QByteArray named = catalogue;
+        // The banner is read from the Depot app's own entry.
+        named.replace("\"title\": \"Depot\"", "\"title\": \"Orlumo Depot for macOS\"");
+        named.replace("\"version\"",
+                      QStringLiteral("\"icon\": {\"4k\": \"%1\", \"4k-dark\": \"%2\"}, "
+                                     "\"banner_url\": {\"4k\": \"%3\"}, "
+                                     "\"depot_splash_image\": {\"4k\": \"%4\"}, \"version\"")
+                          .arg(images[0], images[1], images[2], images[3])
+                          .toUtf8());
+        TestHttpServer::Answer answer;
+        answer.replaceBody = true;
+        answer.otherBody = named;
+        https.queueAnswer("/api/1/downloads", answer);
+        const ProxyEnvironment environment(setting());
+        MessageCapture log;
+
+        ProductsManager manager;
+        manager.setSystemEnvironment(tools.environment());
+        manager.setWebsiteHost(depotAt(https));
+        QSignalSpy finished(&manager, &ProductsManager::finished);
+        manager.getProductsFromTheServer();
+        QVERIFY(finished.wait(20000));
+        // The images start from the event loop.
+        QTest::qWait(500);
+        for (const QString &image : images)
+            QCOMPARE(log.messagesStartingWith("Refusing to download \"" + image + "\"").size(), 1);
+
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+        const QString local = "http://" + at + "/uninstall?productid=package";
+        const QString remote = "https://" + depotAt(https) + QString::fromLatin1(packagePath);
+        ProductInstaller installer({{local, digest}, {remote, digest}}, folder.path());
+        installer.setReferringUrl(QUrl(manager.catalogueUrl()));
+        installer.setRetryPauseScale(0.001);
+        QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
+        QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
+        QVERIFY2(installer.startDownload(error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return downloaded.count() + errors.count() > 0; }, 20000));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(installer.downloadUrl(), remote);
+        QCOMPARE(log.messagesStartingWith("Download source 1 of 2 failed, \"Unexpected error. " +
+                                          local +
+                                          " points to this computer, so it was not downloaded.\""),
+                 QStringList{"Download source 1 of 2 failed, \"Unexpected error. " + local +
+                             " points to this computer, so it was not downloaded.\" -- \"" + local +
+                             "\" -- trying the next one"});
+        QCOMPARE(daemon.requests().size(), 0);
+        QCOMPARE(https.requestCount(packagePath), 1);
+        installer.cancel();
+    }
 };
 
 ORLUMO_TEST_CLASS(ProxyTest)

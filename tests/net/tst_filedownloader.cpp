@@ -91,6 +91,8 @@ private Q_SLOTS:
     void redirectsAreFollowedOnlyWhereAllowed();
     void redirectToANameForTheLocalMachineIsRefused_data();
     void redirectToANameForTheLocalMachineIsRefused();
+    void namedAddressOnTheLocalMachineIsNotRequested_data();
+    void namedAddressOnTheLocalMachineIsNotRequested();
     void newStartTruncatesAnEarlierFile();
     void linkAtTheDownloadPathIsNotFollowed_data();
     void linkAtTheDownloadPathIsNotFollowed();
@@ -786,9 +788,10 @@ void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed_data()
     QTest::newRow("https to plain http") << false << "other" << true << false;
     QTest::newRow("http to https") << true << "https" << true << true;
     QTest::newRow("http to http on the same port") << true << "same" << true << true;
-    QTest::newRow("http to http on another port") << true << "other" << true << false;
-    // An image URL sent to a local service that trusts whoever calls it.
-    QTest::newRow("http image to http on another port") << true << "other" << false << false;
+    // Plain HTTP is a checksummed package or an image: its bytes are checked wherever they
+    // come from (the local machine is refused only to a request from elsewhere, below).
+    QTest::newRow("http to http on another port") << true << "other" << true << true;
+    QTest::newRow("http image to http on another port") << true << "other" << false << true;
 }
 
 void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed()
@@ -829,54 +832,124 @@ void FileDownloaderTest::redirectsAreFollowedOnlyWhereAllowed()
     QCOMPARE(log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to").arg(url)).size(), 1);
 }
 
-// An image on a server elsewhere sent, by a name, to a service on the local machine. The
-// starting server listens on this machine's outside address, so that the request does not
-// start on the local machine; the name is resolved by a stand-in resolver.
+namespace {
+
+// A resolver that says depot.example is 127.0.0.1 or, when answers is false, never answers.
+RedirectPolicy::HostResolver depotExampleResolver(bool answers, QStringList &looked)
+{
+    QHash<QString, QList<QHostAddress>> names;
+    if (answers)
+        names.insert("depot.example", {QHostAddress("127.0.0.1")});
+    return standInResolver(names, looked, 300);
+}
+
+} // namespace
+
+// An image on a server elsewhere sent to a service on the local machine, by address or by a
+// name. The starting server listens on this machine's outside address, so that the request
+// does not start on the local machine; the name is resolved by a stand-in resolver. A name
+// that does not resolve in time is retried like a failed look-up, within the retry budget.
 void FileDownloaderTest::redirectToANameForTheLocalMachineIsRefused_data()
 {
-    QTest::addColumn<bool>("answers"); // false: the lookup never answers
+    QTest::addColumn<QString>("target"); // %1: the local server's port
+    QTest::addColumn<bool>("answers");   // false: the lookup never answers
     QTest::addColumn<QString>("reason");
     QTest::newRow("a name for 127.0.0.1")
-        << true
+        << "https://depot.example:%1/uninstall" << true
         << "to depot.example, which resolves to the local machine (127.0.0.1), from a request "
            "that started elsewhere";
+    QTest::newRow("plain http to the loopback address")
+        << "http://127.0.0.1:%1/uninstall" << true
+        << "to the local machine from a request that started elsewhere";
     QTest::newRow("a name that does not resolve in time")
-        << false << "the name depot.example did not resolve within 300 ms";
+        << "https://depot.example:%1/uninstall" << false
+        << "the name depot.example did not resolve within 300 ms";
 }
 
 void FileDownloaderTest::redirectToANameForTheLocalMachineIsRefused()
 {
+    QFETCH(QString, target);
     QFETCH(bool, answers);
     QFETCH(QString, reason);
     const QHostAddress outside = TestHttpServer::outsideAddress();
     if (outside.isNull())
         QSKIP("this machine has no IPv4 address besides the loopback");
     TestHttpServer elsewhere;
+    TestHttpServer localPlain;
     QString error;
     QVERIFY2(elsewhere.start(error, 0, outside), qPrintable(error));
-    server->setResource("/uninstall", makeResource("removed"));
-    const QString target = QStringLiteral("https://depot.example:%1/uninstall").arg(server->port());
-    elsewhere.queueAnswer("/icon.png", Answer::redirecting(302, target.toUtf8()));
+    QVERIFY2(localPlain.start(error), qPrintable(error));
+    TestHttpServer &local = target.startsWith("https") ? *server : localPlain;
+    local.setResource("/uninstall", makeResource("removed"));
+    target = target.arg(local.port());
+    const int attempts = answers ? 1 : 1 + FileDownloader::maxRetries;
+    elsewhere.queueAnswers("/icon.png",
+                           QList<Answer>(attempts, Answer::redirecting(302, target.toUtf8())));
 
     QStringList looked;
-    QHash<QString, QList<QHostAddress>> names;
-    if (answers)
-        names.insert("depot.example", {QHostAddress("127.0.0.1")});
     DownloadRun run;
-    run.downloader->setHostResolver(standInResolver(names, looked, 300));
+    run.downloader->setHostResolver(depotExampleResolver(answers, looked));
     QByteArray memory;
     const QString url = elsewhere.url("/icon.png");
     QVERIFY(run.downloader->downloadToMemory(url, &memory, error));
     QVERIFY(run.waitForEnd());
-    QCOMPARE(run.error(), QStringLiteral("Unknown network error occurred (11)."));
-    QVERIFY(!run.retryFlag());
-    QCOMPARE(looked, QStringList{"depot.example"});
-    QCOMPARE(server->requestCount("/uninstall"), 0);
-    QCOMPARE(
-        log->messagesStartingWith(QStringLiteral("Redirect of \"%1\" to \"%2\" refused, \"%3\"")
-                                      .arg(url, target, reason))
-            .size(),
-        1);
+    QCOMPARE(local.requestCount("/uninstall"), 0);
+    QCOMPARE(elsewhere.requestCount("/icon.png"), attempts);
+    QCOMPARE(looked, QStringList(target.contains("depot.example") ? attempts : 0, "depot.example"));
+    if (answers) {
+        QCOMPARE(run.error(), QStringLiteral("Unknown network error occurred (11)."));
+        QVERIFY(!run.retryFlag());
+    } else {
+        QCOMPARE(run.error(), QStringLiteral("No internet connection."));
+        QVERIFY(run.retryFlag());
+    }
+    const QString line = answers ? QStringLiteral("Redirect of \"%1\" to \"%2\" refused, \"%3\"")
+                                 : QStringLiteral("Redirect of \"%1\" to \"%2\" not followed yet, "
+                                                  "\"%3\"");
+    QCOMPARE(log->messagesStartingWith(line.arg(url, target, reason)).size(), attempts);
+}
+
+// A package address that a catalogue from elsewhere names, given by a name: it is looked up
+// before the first request, refused when it resolves to the local machine, and retried like a
+// failed look-up when the name does not resolve in time. By address it is refused at the start
+// (the test through the proxy shows that path).
+void FileDownloaderTest::namedAddressOnTheLocalMachineIsNotRequested_data()
+{
+    QTest::addColumn<bool>("answers"); // false: the lookup never answers
+    QTest::newRow("a name for 127.0.0.1") << true;
+    QTest::newRow("a name that does not resolve in time") << false;
+}
+
+void FileDownloaderTest::namedAddressOnTheLocalMachineIsNotRequested()
+{
+    QFETCH(bool, answers);
+    const QByteArray body = randomBytes(1000);
+    server->setResource("/p.zip", makeResource(body));
+    QStringList looked;
+    DownloadRun run;
+    run.downloader->setHostResolver(depotExampleResolver(answers, looked));
+    run.downloader->setReferringUrl(QUrl("https://catalogue.example/api/1/downloads"));
+    const QString url = QStringLiteral("https://depot.example:%1/p.zip").arg(server->port());
+    QString error;
+    QVERIFY2(run.downloader->downloadToFile(url, folder->path(), error, hexDigest(body)),
+             qPrintable(error));
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(server->requests().size(), 0);
+    const int attempts = answers ? 1 : 1 + FileDownloader::maxRetries;
+    QCOMPARE(looked, QStringList(attempts, "depot.example"));
+    if (answers) {
+        QCOMPARE(run.error(), QStringLiteral("Unexpected error. %1 points to this computer, so it "
+                                             "was not downloaded.")
+                                  .arg(url));
+        QVERIFY(!run.retryFlag());
+    } else {
+        QCOMPARE(run.error(), QStringLiteral("No internet connection."));
+        QVERIFY(run.retryFlag());
+        QCOMPARE(
+            log->messagesStartingWith(QStringLiteral("Not downloading \"%1\" yet").arg(url)).size(),
+            attempts);
+    }
+    QCOMPARE(run.errors.count(), 1);
 }
 
 // What is planted at the download path is never written through: a link there is replaced by
