@@ -1,5 +1,7 @@
 #include "net/redirectpolicy.h"
 
+#include "net/proxysettings.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QObject>
@@ -100,6 +102,14 @@ bool isName(const QString &host)
     return QHostAddress(host).isNull();
 }
 
+// A request that goes through a proxy reaches the name as the proxy resolves it, on its side:
+// a look-up here tells nothing of where it goes, and machines behind a proxy often have no
+// DNS of their own (every look-up would end at the time bound).
+bool throughProxy(const QUrl &target)
+{
+    return !ProxySettings::proxyFor(target).isEmpty();
+}
+
 } // namespace
 
 void RedirectPolicy::decideRedirect(const QUrl &origin, const QUrl &from, const QUrl &target,
@@ -116,7 +126,7 @@ void RedirectPolicy::decideRedirect(const QUrl &origin, const QUrl &from, const 
     // request already is; a request that started on the local machine may stay there.
     const bool sameHost = target.scheme().toLower() == QLatin1String("http") &&
                           host.compare(from.host(), Qt::CaseInsensitive) == 0;
-    if (!isName(host) || sameHost || isLocalHost(origin.host())) {
+    if (!isName(host) || sameHost || isLocalHost(origin.host()) || throughProxy(target)) {
         decided(Decision::Allowed, QString());
         return;
     }
@@ -143,7 +153,8 @@ void RedirectPolicy::decideNamedAddress(const QUrl &referrer, const QUrl &target
         return;
     }
     const QString host = target.host();
-    if (referrer.isEmpty() || isLocalHost(referrer.host()) || !isName(host)) {
+    if (referrer.isEmpty() || isLocalHost(referrer.host()) || !isName(host) ||
+        throughProxy(target)) {
         decided(Decision::Allowed, QString());
         return;
     }

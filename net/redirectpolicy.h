@@ -61,7 +61,8 @@ using Decided = std::function<void(Decision decision, const QString &reason)>;
 
 // Decides as allowsRedirect and then, for a target given by a name (not an address) of a
 // request that did not start on the local machine, looks the name up with resolver (not for
-// plain HTTP on the host already connected to): the redirect is refused when any of its
+// plain HTTP on the host already connected to, nor for a target the system's proxy settings
+// send through a proxy, which resolves the name on its own side): the redirect is refused when any of its
 // addresses is loopback, link-local or unspecified. A name without addresses passes (its
 // connection then fails as an unknown host). decided runs exactly once: at once when no
 // lookup is needed, otherwise later on context's thread; never once context is destroyed. The

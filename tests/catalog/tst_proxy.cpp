@@ -10,6 +10,7 @@
 #include "messagecapture/messagecapture.h"
 #include "servers/testhttpserver.h"
 #include "servers/testproxyserver.h"
+#include "standinresolver.h"
 
 #include "catalog/productsmanager.h"
 #include "install/productinstaller.h"
@@ -111,11 +112,15 @@ private:
         return answer;
     }
 
-    // The downloader's one answer: "finished" or "error: <text> retry: <flag>".
-    QString downloadPackage(const QString &url)
+    // The downloader's one answer: "finished" or "error: <text> retry: <flag>". setUp sees the
+    // downloader before it starts.
+    QString downloadPackage(const QString &url,
+                            const std::function<void(FileDownloader &)> &setUp = {})
     {
         FileDownloader downloader;
         downloader.setRetryPauseScale(0.001);
+        if (setUp)
+            setUp(downloader);
         QSignalSpy finished(&downloader, &FileDownloader::finished);
         QSignalSpy errors(&downloader, &FileDownloader::errorOccurred);
         QString error;
@@ -412,6 +417,24 @@ private Q_SLOTS:
         QCOMPARE(daemon.requests().size(), 0);
         QCOMPARE(https.requestCount(packagePath), 1);
         installer.cancel();
+    }
+
+    // Behind a proxy the proxy resolves the names, and the machine often has no DNS of its
+    // own: a package the catalogue names by a name is not looked up here first, so a
+    // resolver that never answers does not hold the download.
+    void namesThroughTheProxyAreNotLookedUp()
+    {
+        const ProxyEnvironment environment(setting());
+        QStringList looked;
+        const auto setUp = [&](FileDownloader &downloader) {
+            downloader.setHostResolver(standInResolver({}, looked, 200));
+            downloader.setReferringUrl(QUrl("https://" + depotAt(https) + "/api/1/downloads"));
+        };
+        QCOMPARE(
+            downloadPackage("https://" + depotAt(https) + QString::fromLatin1(packagePath), setUp),
+            "finished");
+        QCOMPARE(looked, QStringList());
+        QCOMPARE(https.requestCount(packagePath), 1);
     }
 };
 
