@@ -29,9 +29,12 @@ public:
     // A request is aborted when it has not ended this long after it was sent, however slowly
     // data still moves; it then ends as a connectivity failure, like a time-out.
     static constexpr int requestDeadlineMs = 120000;
-    // What Qt's network thread may hold of the answer, decoded, before this thread takes it:
-    // without a bound it inflates a gzip answer as fast as it arrives, whatever the cap.
-    static constexpr qint64 readBufferSize = 16 * 1024;
+    // How much of the answer, as sent, Qt's network thread reads ahead of this thread. It
+    // inflates each read at once, so a gzip answer (deflate shrinks at most about 1,000 times)
+    // holds at most about 32 MiB decoded beside the body; without a bound it inflates as fast
+    // as the answer arrives, whatever the cap. A 20 MB answer sent uncompressed reads as fast
+    // as without a bound on loopback (16 KiB took a quarter longer).
+    static constexpr qint64 readBufferSize = 32 * 1024;
 
     // parserMode false is the strict parse the launcher uses; true accepts every platform and
     // incomplete entries.
