@@ -2,10 +2,10 @@
 
 #include "catalog/catalogdigest.h"
 #include "catalog/localmetadata.h"
+#include "net/guardedrequest.h"
 #include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
 #include "net/selfdownloadingicon.h"
-#include "net/tlstrust.h"
 #include "support/supportlink.h"
 
 #include <QDebug>
@@ -14,7 +14,6 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
 ProductsManager *productsManager = nullptr;
@@ -83,12 +82,7 @@ void ProductsManager::getProductsFromTheServer()
     if (busy.exchange(true))
         return;
 
-    QNetworkRequest request{QUrl(catalogueUrl())};
-    // Certificates are always checked: the launcher's trust store, never an override.
-    request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
-    request.setTransferTimeout(transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkRequest request = GuardedRequest::make(QUrl(catalogueUrl()), transferTimeoutMs);
     // Qt's ratio check fails a catalogue of more than 10 MiB that gzip shrank more than 40
     // times, which large repetitive catalogues are; the decoded bytes are counted against
     // answerLimit as they arrive and the deadline ends a slow answer, which bounds a bomb.
@@ -115,8 +109,13 @@ void ProductsManager::getProductsFromTheServer()
     QNetworkReply *reply = network->get(request);
     reply->setReadBufferSize(readBufferSize);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrivingData(reply); });
-    connect(reply, &QNetworkReply::redirected, this,
-            [this, reply](const QUrl &target) { onRedirected(reply, target); });
+    GuardedRequest::RedirectHandlers redirects;
+    redirects.current = &currentUrl;
+    redirects.stopped = [this, reply](const QUrl &target, RedirectPolicy::Decision decision,
+                                      const QString &reason) {
+        redirectStopped(reply, target, decision, reason);
+    };
+    GuardedRequest::judgeRedirects(reply, request.url(), hostResolver, this, redirects);
     // A trickle keeps the transfer time-out from firing; the deadline ends it all the same.
     const int deadline = deadlineMs;
     QTimer::singleShot(deadline, reply, [reply, deadline] {
@@ -142,27 +141,9 @@ void ProductsManager::takeArrivingData(QNetworkReply *reply)
     reply->abort();
 }
 
-void ProductsManager::onRedirected(QNetworkReply *reply, const QUrl &target)
-{
-    // The reply's own URL may already be the target by now: the chain is kept here.
-    const QPointer<QNetworkReply> guard(reply);
-    RedirectPolicy::decideRedirect(
-        reply->request().url(), currentUrl, target, hostResolver, this,
-        [this, guard, target](RedirectPolicy::Decision decision, const QString &reason) {
-            // The deadline may have ended the reply meanwhile.
-            if (guard && !guard->isFinished())
-                redirectDecided(guard, target, decision, reason);
-        });
-}
-
-void ProductsManager::redirectDecided(QNetworkReply *reply, const QUrl &target,
+void ProductsManager::redirectStopped(QNetworkReply *reply, const QUrl &target,
                                       RedirectPolicy::Decision decision, const QString &reason)
 {
-    if (decision == RedirectPolicy::Decision::Allowed) {
-        currentUrl = target;
-        Q_EMIT reply->redirectAllowed();
-        return;
-    }
     if (decision == RedirectPolicy::Decision::LookupTimedOut) {
         // Ends like a look-up that failed: a connectivity problem, which asking again may cure.
         qDebug() << "Redirect of" << currentUrl.toString() << "to" << target.toString()

@@ -86,8 +86,9 @@ private:
     [[nodiscard]] bool parseORL(const QJsonDocument &document);
     // Counts the reply's body as it arrives and aborts it past the local copy's size limit.
     void takeArrivingData(QNetworkReply *reply);
-    void onRedirected(QNetworkReply *reply, const QUrl &target);
-    void redirectDecided(QNetworkReply *reply, const QUrl &target,
+    // A redirect that is not followed ends the request: as a connectivity problem when the
+    // target's name did not resolve in time, otherwise as a refusal.
+    void redirectStopped(QNetworkReply *reply, const QUrl &target,
                          RedirectPolicy::Decision decision, const QString &reason);
 
     // What the reply in flight was aborted for, besides the network's own failures.

@@ -1,5 +1,6 @@
 #include "install/helperdaemonclient.h"
 
+#include "net/guardedrequest.h"
 #include "platform/loopbacklisteners.h"
 #include "support/supportlink.h"
 
@@ -27,9 +28,7 @@ bool daemonLooksAbsent(QNetworkReply::NetworkError error)
 
 QNetworkRequest daemonRequest(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
-    return request;
+    return GuardedRequest::make(url, requestTimeoutMs);
 }
 
 QString strictlyEncoded(const QString &value)
@@ -37,20 +36,21 @@ QString strictlyEncoded(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// Stops a reply whose body grows past the cap, announced or not; the reply then ends with
-// "tooLong" set.
-QNetworkReply *capped(QNetworkReply *reply)
+// A reply whose body grows past the cap, announced or not, is stopped; a redirect is judged
+// as every request of the launcher judges it (the daemon has no reason to send one), and one
+// that is not followed ends the request as a failed one.
+QNetworkReply *guarded(QNetworkReply *reply, QObject *context)
 {
-    const auto check = [reply] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (reply->bytesAvailable() > HelperDaemonClient::maxAnswerBytes ||
-            announced > HelperDaemonClient::maxAnswerBytes) {
-            reply->setProperty("tooLong", true);
-            reply->abort();
-        }
+    GuardedRequest::capAnswer(reply, HelperDaemonClient::maxAnswerBytes);
+    GuardedRequest::RedirectHandlers redirects;
+    redirects.stopped = [reply](const QUrl &target, RedirectPolicy::Decision,
+                                const QString &reason) {
+        qDebug() << "Redirect of" << reply->url().toString() << "to" << target.toString()
+                 << "refused," << reason;
+        reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+    GuardedRequest::judgeRedirects(reply, reply->url(), RedirectPolicy::HostResolver(), context,
+                                   redirects);
     return reply;
 }
 
@@ -176,14 +176,14 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
         manager->deleteLater();
         onUninstallReply(reply);
     });
-    capped(manager->get(daemonRequest(daemonUrl(query))));
+    guarded(manager->get(daemonRequest(daemonUrl(query))), this);
 }
 
 // The body of a reply that ended well and within the cap. Otherwise the failure is logged and
 // the task ends with the support link.
 bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, QByteArray &body)
 {
-    if (reply->property("tooLong").toBool()) {
+    if (GuardedRequest::answerTooLong(reply)) {
         qDebug() << "The helper daemon's answer to" << request << "is longer than" << maxAnswerBytes
                  << "bytes";
         Q_EMIT installerFinished(false, unexpectedErrorText());
@@ -237,9 +237,11 @@ void HelperDaemonClient::checkTaskStatus()
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return;
     }
-    QNetworkReply *reply = capped(m_statusNetworkManager->get(
-        daemonRequest(daemonUrl(QStringLiteral("/check_status?uuid=") +
-                                QString::fromLatin1(m_taskId.toPercentEncoding())))));
+    QNetworkReply *reply =
+        guarded(m_statusNetworkManager->get(
+                    daemonRequest(daemonUrl(QStringLiteral("/check_status?uuid=") +
+                                            QString::fromLatin1(m_taskId.toPercentEncoding())))),
+                this);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onStatusReply(reply); });
 }
 

@@ -1,10 +1,10 @@
 #include "net/filedownloader.h"
 
+#include "net/guardedrequest.h"
 #include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
 #include "net/resumerecord.h"
 #include "net/threadnetworkmanager.h"
-#include "net/tlstrust.h"
 
 #include "support/safefile.h"
 
@@ -18,7 +18,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -360,12 +359,7 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
         return false;
 
     networkManager = threadNetworkManager();
-    QNetworkRequest request(parsedUrl(requestUrl));
-    // Plain HTTP too: a redirect may take it to HTTPS, which then needs the launcher's trust.
-    request.setSslConfiguration(TlsTrust::launcherSslConfiguration());
-    request.setTransferTimeout(transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkRequest request = GuardedRequest::make(parsedUrl(requestUrl), transferTimeoutMs);
     // A compressed body would make the resume offsets and the length checks meaningless, and
     // it could inflate far past what was sent.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -390,8 +384,15 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     connect(current, &QNetworkReply::readyRead, this, &FileDownloader::partialDataReady);
     connect(current, &QNetworkReply::downloadProgress, this, &FileDownloader::on_download_progress);
     connect(current, &QNetworkReply::sslErrors, this, &FileDownloader::onSSLErrors);
-    connect(current, &QNetworkReply::redirected, this,
-            [this, current](const QUrl &target) { onRedirected(current, target); });
+    GuardedRequest::RedirectHandlers redirects;
+    redirects.current = &currentUrl;
+    redirects.stopped = [this, current](const QUrl &target, RedirectPolicy::Decision decision,
+                                        const QString &reason) {
+        redirectStopped(current, target, decision, reason);
+    };
+    // A reply given up since (a time-out, a retry, a cancel) has nothing left to decide.
+    redirects.wanted = [this, current] { return current == reply; };
+    GuardedRequest::judgeRedirects(current, request.url(), hostResolver, this, redirects);
     connect(current, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
         qDebug() << "Network request failed";
         handleNetworkError(int(code));
@@ -400,28 +401,9 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     return true;
 }
 
-void FileDownloader::onRedirected(QNetworkReply *redirectedReply, const QUrl &target)
-{
-    // The reply's own URL may already be the target by now: the chain is kept here.
-    const QPointer<QNetworkReply> guard(redirectedReply);
-    RedirectPolicy::decideRedirect(
-        parsedUrl(url), currentUrl, target, hostResolver, this,
-        [this, guard, target](RedirectPolicy::Decision decision, const QString &reason) {
-            // A decision that comes after the reply was given up (a
-            // time-out, a retry, a cancel) has nothing left to decide.
-            if (guard && guard == reply && !guard->isFinished())
-                redirectDecided(guard, target, decision, reason);
-        });
-}
-
-void FileDownloader::redirectDecided(QNetworkReply *redirectedReply, const QUrl &target,
+void FileDownloader::redirectStopped(QNetworkReply *redirectedReply, const QUrl &target,
                                      RedirectPolicy::Decision decision, const QString &reason)
 {
-    if (decision == RedirectPolicy::Decision::Allowed) {
-        currentUrl = target;
-        Q_EMIT redirectedReply->redirectAllowed();
-        return;
-    }
     if (decision == RedirectPolicy::Decision::LookupTimedOut) {
         // Like a look-up that failed: the name may resolve on the next attempt.
         qDebug() << "Redirect of" << url << "to" << target.toString() << "not followed yet,"

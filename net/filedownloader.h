@@ -148,8 +148,7 @@ private:
     [[nodiscard]] bool startRequest(const QString &requestUrl, QString &error);
     void namedAddressDecided(const QString &requestUrl, RedirectPolicy::Decision decision,
                              const QString &reason);
-    void onRedirected(QNetworkReply *redirectedReply, const QUrl &target);
-    void redirectDecided(QNetworkReply *redirectedReply, const QUrl &target,
+    void redirectStopped(QNetworkReply *redirectedReply, const QUrl &target,
                          RedirectPolicy::Decision decision, const QString &reason);
     void releaseTransfer();
     void continueEarlierRun(const QString &requestUrl);
