@@ -3,6 +3,7 @@
 #include "app/crashreporting.h"
 #include "app/installerwindow.h"
 #include "app/startupwarmup.h"
+#include "install/leftovers.h"
 #include "net/proxysettings.h"
 #include "support/installlog.h"
 
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QLockFile>
 
 #include <csignal>
 #include <memory>
@@ -54,20 +57,45 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     // The image plugins wait for the crash client's library search, which they would hold up.
     auto imagePlugins = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::ImagePlugins);
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QLatin1String("--sentry-test"))) {
-        const bool delivered = sendCrashReportTestEvent();
-        qDebug() << "Sentry test event delivered:" << (delivered ? "true" : "false");
+    // The end of a run that shows no window.
+    const auto endEarly = [&](int status) {
         closeCrashReporting();
         imagePlugins.reset();
         fonts.reset();
         tlsTrust.reset();
         delete application;
-        return delivered ? 0 : 1;
+        return status;
+    };
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QLatin1String("--sentry-test"))) {
+        const bool delivered = sendCrashReportTestEvent();
+        qDebug() << "Sentry test event delivered:" << (delivered ? "true" : "false");
+        return endEarly(delivered ? 0 : 1);
     }
     if (arguments.contains(QLatin1String("--sentry-test-crash"))) {
         qDebug() << "Sentry: forcing a null-pointer write to test crash capture";
         forceCrash();
+    }
+
+    // One run at a time: a second launcher (a double click while one runs) leaves the folder
+    // and the installation to the first. A lock whose launcher has died is taken over.
+    const QString downloads = InstallerWindow::installerDownloadFolder();
+    QDir().mkpath(downloads);
+    QLockFile runLock(downloads + QLatin1Char('/') + QLatin1String(Leftovers::lockFileName));
+    runLock.setStaleLockTime(0);
+    if (!runLock.tryLock(0)) {
+        if (runLock.error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            (void)runLock.getLockInfo(&pid, &host, &app);
+            qDebug() << "Another Orlumo Depot Launcher is running (pid" << pid
+                     << "), leaving the installation to it";
+            return endEarly(0);
+        }
+        // A lock that cannot be made (the folder not writable, the disk full) keeps no run
+        // out: the run itself reports what it cannot write.
+        qDebug() << "No run lock in" << downloads << ", error" << int(runLock.error());
     }
 
     int status = 0;

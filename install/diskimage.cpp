@@ -216,3 +216,14 @@ void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &enviro
 {
     unmountImage(mountPoint.toStdString(), environment);
 }
+
+std::vector<AttachedImage> attachedDiskImages(const SystemEnvironment &environment)
+{
+    const ToolResult result = runToolWithTimeout(environment.toolPath(hdiutilPath),
+                                                 {"info", "-plist"}, environment.diskImageDetach);
+    if (!result.launched || result.timedOut || result.exitStatus != 0) {
+        LogLine() << "Listing the attached disk images failed, " << result.standardErrorText();
+        return {};
+    }
+    return hdiutilAttachedImages(result.standardOutput);
+}

@@ -3,6 +3,7 @@
 // run through runToolWithTimeout and block the calling thread.
 #pragma once
 
+#include "install/diskimageoutput.h"
 #include "support/systemenvironment.h"
 
 #include <QString>
@@ -27,3 +28,7 @@ bool diskutilImageSupportedOn(const QVersionNumber &systemVersion);
 
 // Detaches the volume at mountPoint; failures are only logged.
 void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &environment);
+
+// The images attached now, as "hdiutil info -plist" lists them (every system has it, whichever
+// tool attached them). Empty when the tool cannot be run, times out or fails; that is logged.
+std::vector<AttachedImage> attachedDiskImages(const SystemEnvironment &environment);

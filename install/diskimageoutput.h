@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "hdiutil attach": the text from the first occurrence of anchor (the mount root, or
 // "/Volumes/") to the end of its line. Empty when anchor does not occur.
@@ -11,3 +12,16 @@ std::string hdiutilMountPoint(const std::string &output, const std::string &anch
 // "diskutil image -plist attach": the first "mount-point" string among the dictionaries of
 // "system-entities". Empty when the output is no property list or names no mount point.
 std::string diskutilMountPoint(const std::string &plist);
+
+// One image "hdiutil info -plist" lists as attached: the image file and where its volumes are
+// mounted (none for an image attached without a mountable volume).
+struct AttachedImage
+{
+    std::string imagePath;
+    std::vector<std::string> mountPoints;
+};
+
+// "hdiutil info -plist": the "images" array, each dictionary's "image-path" and the
+// "mount-point" strings of its "system-entities". Empty when the output is no property list;
+// entries without an image path are passed over.
+std::vector<AttachedImage> hdiutilAttachedImages(const std::string &plist);

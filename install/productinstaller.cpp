@@ -4,6 +4,7 @@
 #include "install/diskimage.h"
 #include "install/fileremoval.h"
 #include "install/helperdaemonclient.h"
+#include "install/leftovers.h"
 #include "install/privilegedinstallscript.h"
 #include "install/zipdmgunpacker.h"
 #include "net/filedownloader.h"
@@ -98,6 +99,10 @@ ProductInstaller::~ProductInstaller()
     unpackedFiles = unpacker->writtenFiles();
     removeUnpackedFiles();
     delete unpacker;
+    // The run is over: of what it noted as made, only a partial file kept for the next run
+    // stays (with the note), so that nothing else is left in the folder.
+    if (!downloadNames.isEmpty())
+        Leftovers::sweep(downloadFolder, keepPartialDownload ? downloadNames : QStringList());
 }
 
 bool ProductInstaller::startDownload(QString &error)
@@ -107,7 +112,35 @@ bool ProductInstaller::startDownload(QString &error)
     unpacker->setCancelled(false);
     shownShare = 0;
     heldShare = 0;
+    mendLeftovers();
     return startSourceFrom(0, error);
+}
+
+void ProductInstaller::mendLeftovers()
+{
+    QStringList made;
+    downloadNames.clear();
+    for (const DownloadSource &source : std::as_const(sources)) {
+        const QString name = FileDownloader::targetFileName(source.url);
+        if (name.isEmpty())
+            continue;
+        downloadNames << name;
+        made << name;
+        if (name.right(4).toLower() == QLatin1String(".zip"))
+            made << QFileInfo(name).completeBaseName();
+    }
+    // What a killed run left: its images are detached before their files can go, and of its
+    // files only a partial download that this run may continue stays.
+    Leftovers::detachImagesFrom(downloadFolder, environment);
+    Leftovers::sweep(downloadFolder, downloadNames);
+    // Written down before they are made, so that the next run knows them for ours whenever
+    // this one is stopped: each source's file and, for an archive, its extraction folder.
+    for (const QString &name : std::as_const(made)) {
+        // A folder that cannot be written to fails the download itself, in its own words.
+        QString error;
+        if (!Leftovers::noteMade(downloadFolder, name, error))
+            qDebug() << "Not noted as made by the launcher," << error;
+    }
 }
 
 bool ProductInstaller::startSourceFrom(int index, QString &error)
@@ -326,6 +359,10 @@ void ProductInstaller::removeWhatWasPutOnDisk()
     if (!archivePath.isEmpty())
         QFile::remove(archivePath);
     removeUnpackedFiles();
+    // Whatever this run or an earlier one left that no later run can continue goes too: after
+    // an install, a partial file of another source, which only this run could have continued.
+    if (!downloadNames.isEmpty())
+        Leftovers::sweep(downloadFolder, keepPartialDownload ? downloadNames : QStringList());
 }
 
 void ProductInstaller::removeUnpackedFiles()

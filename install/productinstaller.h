@@ -51,10 +51,12 @@ public:
     ~ProductInstaller() override;
 
     // Starts the download from the first source, continuing a partial file an earlier run left
-    // (FileDownloader). A source that cannot start (plain HTTP without a checksum, an address
-    // that is refused) is skipped for the next one. False, with error set and no signal, when
-    // none can start (error is the last source's) or when the download folder cannot be
-    // written to (no other source is tried then).
+    // (FileDownloader). First, what earlier runs left in the download folder goes (Leftovers):
+    // their attached images are detached and their files removed, except a partial download
+    // of one of this run's sources. After a successful install the folder is swept again. A source
+    // that cannot start (plain HTTP without a checksum, an address that is refused) is skipped for
+    // the next one. False, with error set and no signal, when none can start (error is the last
+    // source's) or when the download folder cannot be written to (no other source is tried then).
     //
     // Later, a source that fails for good hands over to the next one, with one log line;
     // errorOccurred carries the last source's text and retry flag. A failure on this machine
@@ -139,6 +141,9 @@ private:
     // Starts sources[index], or failing that the next one that starts. False with error: the
     // last source's refusal, or a local failure, which tries no further source.
     [[nodiscard]] bool startSourceFrom(int index, QString &error);
+    // Notes what this run will make in the download folder and removes what earlier runs left
+    // there.
+    void mendLeftovers();
     [[nodiscard]] bool startSource(QString &error);
     // Whether a package of wholeBytes, toFetch of them still to come, fits where the run puts
     // it: the download in its folder, and root's copy and its unpacked tree in the staging
@@ -172,6 +177,8 @@ private:
     double shownShare = 0;
     double heldShare = 0;
     FileDownloader *downloader = nullptr;
+    // The names of the sources' files in the download folder, noted as made by startDownload.
+    QStringList downloadNames;
     QString archivePath;
     QString installerPath;
     QStringList unpackedFiles;

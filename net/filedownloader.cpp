@@ -97,7 +97,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     if (!acceptsUrl(url, true, sha256, error) || !acceptsNamedAddress(url, error))
         return false;
     releaseTransfer();
-    targetPath = targetFolder + "/" + parsedUrl(url).fileName(QUrl::FullyDecoded);
+    targetPath = targetFolder + "/" + targetFileName(url);
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
@@ -109,6 +109,11 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     SafeFile::removeLink(targetPath);
     addressJudged = false;
     return startRequest(url, error);
+}
+
+QString FileDownloader::targetFileName(const QString &url)
+{
+    return parsedUrl(url).fileName(QUrl::FullyDecoded);
 }
 
 bool FileDownloader::acceptsMemoryUrl(const QString &url, QString &error)

@@ -72,6 +72,8 @@ public:
     // the download at once.
     [[nodiscard]] bool downloadToFile(const QString &url, const QString &targetFolder,
                                       QString &error, const QString &sha256 = QString());
+    // The name of the file downloadToFile makes for url in its target folder.
+    static QString targetFileName(const QString &url);
     // Starts a download into target, which must outlive the download. HTTPS or HTTP only.
     [[nodiscard]] bool downloadToMemory(const QString &url, QByteArray *target, QString &error);
     // Whether downloadToMemory takes url; false, with error set and the refusal logged, for an

@@ -1,12 +1,12 @@
 #include "net/resumerecord.h"
 
+#include "support/durablefile.h"
 #include "support/regularfile.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cmath>
@@ -97,24 +97,10 @@ bool ResumeRecord::read(const QString &path, ResumeRecord &record, QString &reas
 
 bool ResumeRecord::write(const QString &path, QString &error) const
 {
-    // Written beside its place under a fresh name, then renamed over it: the rename replaces
-    // whatever is there, a link included, without following it, and a run killed mid-write
-    // leaves the old record or none, never half of one.
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    const QByteArray text = toJson();
-    if (!temporary.open() || temporary.write(text) != text.size() || !temporary.flush()) {
-        error = QStringLiteral("Failed to write %1 (%2).").arg(path, temporary.errorString());
-        return false;
-    }
-    temporary.close();
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
-        error = QStringLiteral("Failed to write %1 (%2).").arg(path, qt_error_string(errno));
-        return false;
-    }
-    temporary.setAutoRemove(false);
-    return true;
+    // Flushed to the disk under a fresh name and renamed over its place: the rename replaces
+    // whatever is there, a link included, without following it, and a run killed mid-write or
+    // a power loss leaves the old record or none, never half of one.
+    return DurableFile::replace(path, toJson(), error);
 }
 
 void ResumeRecord::remove(const QString &path)

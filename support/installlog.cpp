@@ -1,5 +1,7 @@
 #include "support/installlog.h"
 
+#include "support/durablefile.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -55,8 +57,10 @@ size_t writeAll(int fd, const char *data, size_t size, off_t at = -1)
     return done;
 }
 
-// Cuts the open log fd of size bytes to its last keep bytes, from the first whole line in them.
-void cutToLastLines(int fd, qint64 size, qint64 keep)
+// Cuts the log at path, open as fd with size bytes, to its last keep bytes, from the first
+// whole line in them. The kept lines go to a new file that replaces the log by a rename, so a
+// crash during the cut leaves the old log or the cut one, never an empty or half-written one.
+void cutToLastLines(const std::string &path, int fd, qint64 size, qint64 keep)
 {
     std::vector<char> block(static_cast<size_t>(keep));
     qint64 got = 0;
@@ -76,9 +80,19 @@ void cutToLastLines(int fd, qint64 size, qint64 keep)
             break;
         }
     }
-    if (::ftruncate(fd, 0) != 0)
-        return;
-    writeAll(fd, block.data() + keepFrom, block.size() - keepFrom, 0);
+    QString error;
+    (void)DurableFile::replace(
+        QString::fromStdString(path),
+        QByteArray(block.data() + keepFrom, qsizetype(block.size() - keepFrom)), error);
+}
+
+// A run that ended in the middle of a line (killed while it wrote, or the disk full) leaves
+// it without its line feed: the next line would join it.
+void endHalfLine(int fd, qint64 size)
+{
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, off_t(size - 1)) == 1 && last != '\n')
+        writeAll(fd, "\n", 1, off_t(size));
 }
 
 // The log opened without following a link at its path and without blocking on a pipe there;
@@ -109,7 +123,7 @@ void appendToFile(const std::string &path, const std::string &line)
         return;
     size += qint64(writeAll(fd, line.data(), line.size()));
     if (size > InstallLog::maxLogSize)
-        cutToLastLines(fd, size, InstallLog::maxLogSize / 2);
+        cutToLastLines(path, fd, size, InstallLog::maxLogSize / 2);
     ::close(fd);
 }
 
@@ -195,8 +209,20 @@ void trimLogFile(const std::string &path, LogTrimForm form)
     const int fd = openLog(path, O_RDWR | createFlag, size);
     if (fd < 0)
         return;
-    if (size > InstallLog::maxLogSize)
-        cutToLastLines(fd, size, InstallLog::maxLogSize);
+    if (size > InstallLog::maxLogSize) {
+        cutToLastLines(path, fd, size, InstallLog::maxLogSize);
+        ::close(fd);
+        if (form != LogTrimForm::AtStart)
+            return;
+        const int cut = openLog(path, O_RDWR, size);
+        if (cut < 0)
+            return;
+        endHalfLine(cut, size);
+        ::close(cut);
+        return;
+    }
+    if (form == LogTrimForm::AtStart)
+        endHalfLine(fd, size);
     ::close(fd);
 }
 

@@ -34,8 +34,11 @@ void initLogFile(const QString &folderName, const QString &fileName);
 // The log file's full path (UTF-8); empty until initLogFile has run.
 std::string logFilePath();
 
-// Cuts a file above maxLogSize down to its last maxLogSize bytes, from the first whole line.
-// A link, folder or device at path is left alone and never followed.
+// Cuts a file above maxLogSize down to its last maxLogSize bytes, from the first whole line;
+// the cut text is a new file renamed over the old, so a crash leaves one or the other whole.
+// The start form also ends a half line an earlier run left at the end with a line feed, so
+// that the banner starts a line of its own. A link, folder or device at path is left alone and
+// never followed.
 void trimLogFile(const std::string &path, LogTrimForm form);
 
 // Qt message handler: one stamped line per message, whatever its type. Control characters

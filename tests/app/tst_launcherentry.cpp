@@ -140,6 +140,7 @@ private Q_SLOTS:
     void unusableHomeStillStarts_data();
     void unusableHomeStillStarts();
     void homeUnset();
+    void oneRunAtATime();
 };
 
 void LauncherEntryTest::options_data()
@@ -365,6 +366,51 @@ void LauncherEntryTest::homeUnset()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
+}
+
+// A second launcher started while one runs logs one line and exits 0, leaving the download
+// folder as it is; once the first is killed, its lock keeps nobody out.
+void LauncherEntryTest::oneRunAtATime()
+{
+    QTemporaryDir root;
+    const QString home = root.path() + "/home";
+    const QString downloads = home + "/.local/share/Orlumo/Orlumo Depot Launcher/Depot";
+    QVERIFY(QDir().mkpath(downloads));
+    // An earlier run's partial file of a version the catalogue has left.
+    QVERIFY(TestUtil::writeFile(downloads + "/Orlumo-Depot-2.0.0.zip", "part"));
+    QVERIFY(TestUtil::writeFile(downloads + "/Orlumo-Depot-2.0.0.zip.resume",
+                                R"({"url":"https://h/Orlumo-Depot-2.0.0.zip","validator":"\"v\"",)"
+                                R"("length":9})"
+                                "\n"));
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", root.path());
+    first.setProcessEnvironment(env);
+    first.start(TestUtil::launcherPath(), {"-first"});
+    QVERIFY(first.waitForStarted());
+    const QString logPath = home + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";
+    QVERIFY(QTest::qWaitFor(
+        [&] { return TestUtil::readFile(logPath).contains("argument:  \"-first\""); }, 20000));
+
+    const Run second = runLauncher(root.path(), {"-second"}, CrashClient::Absent);
+    QVERIFY(second.finished);
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.log.filter("Another Orlumo Depot Launcher").size(), 1);
+    QCOMPARE(second.log.filter("Another Orlumo Depot Launcher").first(),
+             QString("Another Orlumo Depot Launcher is running (pid %1 ), leaving the installation "
+                     "to it")
+                 .arg(first.processId()));
+    QVERIFY(!second.log.contains("argument:  \"-second\""));
+    QCOMPARE(TestUtil::readFile(downloads + "/Orlumo-Depot-2.0.0.zip"), QByteArray("part"));
+    QVERIFY(QFileInfo::exists(downloads + "/Orlumo-Depot-2.0.0.zip.resume"));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    const Run third = runLauncher(root.path(), {"-third"}, CrashClient::Absent);
+    QVERIFY(third.log.contains("argument:  \"-third\""));
 }
 
 ORLUMO_TEST_CLASS(LauncherEntryTest)

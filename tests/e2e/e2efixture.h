@@ -156,6 +156,19 @@ public:
         return calls;
     }
     void clearCalls() const { QFile::remove(dir() + "/calls.log"); }
+    // The disk images attached now, as the simulated hdiutil lists them: image path and mount
+    // point of each.
+    QStringList attachedImages() const
+    {
+        QStringList images;
+        const QJsonArray list =
+            QJsonDocument::fromJson(TestUtil::readFile(dir() + "/attached.json")).array();
+        for (const QJsonValue &image : list) {
+            if (QFileInfo(image["mount-point"].toString()).isDir())
+                images << image["image-path"].toString() + " at " + image["mount-point"].toString();
+        }
+        return images;
+    }
 
     QStringList depotAppLog() const
     {

@@ -32,7 +32,8 @@ private Q_SLOTS:
         QVERIFY(left < size);
         QStringList kept = home.downloadedFiles();
         kept.sort();
-        QCOMPARE(kept, QStringList({name, name + ".resume"}));
+        // The killed run's lock, which the next run takes over, and its note of what it made.
+        QCOMPARE(kept, QStringList({".lock", ".made", name, name + ".resume"}));
 
         E2e::Launcher second(x);
         QVERIFY(second.waitForExit(90000));

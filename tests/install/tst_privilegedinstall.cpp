@@ -69,6 +69,15 @@ private:
         return installer;
     }
 
+    // The attach and detach calls; a run also asks once which images are attached, to detach
+    // an earlier run's.
+    static QList<QStringList> imageCalls(const FakeTools &tools)
+    {
+        QList<QStringList> calls = tools.callsOf(hdiutil);
+        calls.removeAll(QStringList{"info", "-plist"});
+        return calls;
+    }
+
     // hdiutil that attaches the user's "Orlumo Depot.dmg" as the volume "Depot" holding the
     // package, after delaySeconds. An image attached at a -mountpoint (the administrator
     // command's copy) shows the image's own bytes as "Orlumo Depot.pkg", so what the installer
@@ -647,7 +656,7 @@ private Q_SLOTS:
         QSignalSpy errors(&installer, &ProductInstaller::errorOccurred);
         QList<QStringList> hdiutilCallsAtTheError;
         connect(&installer, &ProductInstaller::errorOccurred, this,
-                [&] { hdiutilCallsAtTheError = tools.callsOf(hdiutil); });
+                [&] { hdiutilCallsAtTheError = imageCalls(tools); });
         QString startError;
         QVERIFY(installer.startDownload(startError));
         QVERIFY(errors.wait(20000));
@@ -680,13 +689,13 @@ private Q_SLOTS:
         QVERIFY(installer);
         QCOMPARE(installer->installerFilePath(), folder + "/Depot/Orlumo Depot.pkg");
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
-        QCOMPARE(tools.callsOf(hdiutil).size(), 1);
+        QCOMPARE(imageCalls(tools).size(), 1);
         installer->launchInstallerLocally("/");
         QVERIFY(finished.wait(5000));
         // Ours detached, then attached and detached by the administrator command, from root's
         // copy.
-        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 4);
-        const QList<QStringList> calls = tools.callsOf(hdiutil);
+        QTRY_COMPARE(imageCalls(tools).size(), 4);
+        const QList<QStringList> calls = imageCalls(tools);
         QCOMPARE(calls[1], QStringList({"detach", folder + "/Depot"}));
         QCOMPARE(calls[2].value(0), QString("attach"));
         QCOMPARE(calls[3].value(0), QString("detach"));
@@ -718,12 +727,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY(installer.startDownload(error));
         if (whileMounting)
-            QTRY_COMPARE(tools.callsOf(hdiutil).size(), 1);
+            QTRY_COMPARE(imageCalls(tools).size(), 1);
         else
             QVERIFY(downloaded.wait(10000));
         installer.cancel();
-        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 2);
-        QCOMPARE(tools.callsOf(hdiutil).last(), QStringList({"detach", folder + "/Depot"}));
+        QTRY_COMPARE(imageCalls(tools).size(), 2);
+        QCOMPARE(imageCalls(tools).last(), QStringList({"detach", folder + "/Depot"}));
         QTest::qWait(200);
         QCOMPARE(downloaded.size(), whileMounting ? 0 : 1);
         installer.launchInstallerLocally("/");
@@ -745,13 +754,13 @@ private Q_SLOTS:
         installer->setSystemEnvironment(system(tools));
         QString error;
         QVERIFY(installer->startDownload(error));
-        QTRY_COMPARE(tools.callsOf(hdiutil).size(), 1);
+        QTRY_COMPARE(imageCalls(tools).size(), 1);
         QElapsedTimer timer;
         timer.start();
         installer.reset();
         QVERIFY2(timer.elapsed() >= 1000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(tools.callsOf(hdiutil).size(), 2);
-        QCOMPARE(tools.callsOf(hdiutil).last(), QStringList({"detach", folder + "/Depot"}));
+        QCOMPARE(imageCalls(tools).size(), 2);
+        QCOMPARE(imageCalls(tools).last(), QStringList({"detach", folder + "/Depot"}));
         QVERIFY(!QFileInfo::exists(folder + "/Orlumo Depot.dmg"));
     }
 };

@@ -3,6 +3,9 @@
 // packages nobody can verify.
 #include "install/productinstaller.h"
 
+#include "install/leftovers.h"
+#include "net/resumerecord.h"
+
 #include "net/filedownloader.h"
 
 #include "faketools/faketools.h"
@@ -22,6 +25,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -370,6 +374,53 @@ private Q_SLOTS:
         server->clearAnswers();
     }
 
+    // A run killed after unpacking left its note of what it made, its unpacked tree with a
+    // staging folder, and a partial file of a version the catalogue has left; the current
+    // version's partial is continued. Before the download all of it but that partial goes,
+    // and at the end only the user's own file is left.
+    void killedRunsLeftoversGoBeforeTheDownload()
+    {
+        const QByteArray body = depotZip();
+        const QByteArray path = "/downloads/Orlumo%20Depot.zip";
+        server->setResource(path, Resource::of(body, "\"v1\""));
+        const QString url = server->url(QString::fromLatin1(path));
+        QString error;
+        for (const QString &name : QStringList{"Orlumo Depot", "Orlumo-Depot-2.0.0.zip"})
+            QVERIFY(Leftovers::noteMade(folder, name, error));
+        QVERIFY(TestUtil::writeFile(folder + "/Orlumo Depot/.unzip-a1b2c3/0", "half"));
+        QVERIFY(TestUtil::writeFile(folder + "/Orlumo Depot/Orlumo Depot.pkg/PackageInfo", "id"));
+        QVERIFY(TestUtil::writeFile(folder + "/notes.txt", "the user's"));
+        const auto partial = [&](const QString &name, const QString &from, qint64 size) {
+            ResumeRecord record;
+            record.url = from;
+            record.validator = "\"v1\"";
+            record.length = body.size();
+            QString writeError;
+            return TestUtil::writeFile(folder + "/" + name, body.left(size)) &&
+                   record.write(ResumeRecord::pathFor(folder + "/" + name), writeError);
+        };
+        QVERIFY(partial("Orlumo-Depot-2.0.0.zip", "https://h/Orlumo-Depot-2.0.0.zip", 10));
+        QVERIFY(partial("Orlumo Depot.zip", url, body.size() / 2));
+        server->clearRequests();
+
+        auto installer = std::make_unique<ProductInstaller>(
+            url, folder, QString::fromLatin1(Sha256::hexHash(body)));
+        QSignalSpy downloaded(installer.get(), &ProductInstaller::installerDownloaded);
+        QVERIFY(installer->startDownload(error));
+        QVERIFY(downloaded.wait(20000));
+        QCOMPARE(server->requests().first().header("Range"),
+                 "bytes=" + QByteArray::number(body.size() / 2) + "-");
+        // Only this run's extraction is left of the tree (its staging folder went with the
+        // earlier tree), beside the user's file and the note of what this run made.
+        const QStringList left = filesBelow(folder);
+        QCOMPARE(left.filter(QRegularExpression("^[^/]*$")),
+                 QStringList({".made", "Orlumo Depot", "notes.txt"}));
+        QVERIFY(left.filter(".unzip-").isEmpty());
+        QVERIFY(!left.contains("Orlumo Depot/Orlumo Depot.pkg/PackageInfo"));
+        installer.reset();
+        QCOMPARE(filesBelow(folder), QStringList({"notes.txt"}));
+    }
+
     // After installerDownloaded: the archive and the extracted files go; a link that the
     // archive brought is removed as a link, and what it points at stays.
     void cancelAfterUnpacking()
@@ -468,9 +519,12 @@ private Q_SLOTS:
         QVERIFY(TestUtil::writeFile(plainFolder + "/Bundle/B/sub/not from the archive", "x"));
         installer.cancel();
         // The files went one by one and the folders they emptied after them; the folder that
-        // still holds something, which would need a recursive delete, stays with its parents.
-        QCOMPARE(filesBelow(plainFolder), QStringList({"Bundle", "Bundle/B", "Bundle/B/sub",
-                                                       "Bundle/B/sub/not from the archive"}));
+        // still holds something, which would need a recursive delete, stays with its parents,
+        // and stays noted as the launcher's.
+        QCOMPARE(filesBelow(plainFolder),
+                 QStringList({".made", "Bundle", "Bundle/B", "Bundle/B/sub",
+                              "Bundle/B/sub/not from the archive"}));
+        QCOMPARE(TestUtil::readFile(plainFolder + "/.made"), QByteArray("Bundle\n"));
         QDir(plainFolder).removeRecursively();
     }
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace {
@@ -159,8 +161,16 @@ void InstallLogTest::trim_data()
 
     // The block's very first byte is a line feed: only that byte goes.
     const QByteArray rest = lines(10240, 'd', 1024).chopped(1);
+    // The last line has no line feed: at start it is ended, so the banner begins a line.
     QTest::newRow("line feed as the first byte of the block")
-        << QByteArray("ccccc\n") + rest << int(LogTrimForm::AtStart) << rest << true;
+        << QByteArray("ccccc\n") + rest << int(LogTrimForm::AtStart) << rest + "\n"
+        << true;
+    QTest::newRow("half line an earlier run left, ended at start")
+        << QByteArray("whole\nhal") << int(LogTrimForm::AtStart) << QByteArray("whole\nhal\n")
+        << true;
+    QTest::newRow("half line left alone at first use")
+        << QByteArray("whole\nhal") << int(LogTrimForm::FirstUse) << QByteArray("whole\nhal")
+        << true;
 
     QTest::newRow("more than 10 MiB without a line feed becomes empty")
         << QByteArray(10485761 + 100, 'z') << int(LogTrimForm::AtStart) << QByteArray() << true;
@@ -181,11 +191,20 @@ void InstallLogTest::trim()
     const QString path = dir.filePath("log.txt");
     if (!content.isEmpty())
         QVERIFY(TestUtil::writeFile(path, content));
+    struct stat before = {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     trimLogFile(path.toStdString(), LogTrimForm(form));
     QCOMPARE(QFile::exists(path), exists);
-    const QByteArray after = TestUtil::readFile(path);
-    QCOMPARE(after.size(), expected.size());
-    QVERIFY(after == expected);
+    // A cut is a new file renamed into place, never the old one truncated and rewritten, which
+    // a crash in between would leave empty.
+    struct stat after = {};
+    if (existed && content.size() > InstallLog::maxLogSize) {
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino);
+    }
+    const QByteArray text = TestUtil::readFile(path);
+    QCOMPARE(text.size(), expected.size());
+    QVERIFY(text == expected);
 }
 
 void InstallLogTest::logsFolderWithoutSubFolder()

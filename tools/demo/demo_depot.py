@@ -44,8 +44,8 @@ def setting(name):
     return value
 
 
-def package_name(version):
-    return "Orlumo-Depot-%s.zip" % version
+def package_name(version, disk_image=False):
+    return "Orlumo-Depot-%s.%s" % (version, "dmg" if disk_image else "zip")
 
 
 def catalogue(version, download_urls, checksum, with_depot):
@@ -158,8 +158,9 @@ def write_site(options, run):
     shutil.copyfile(setting("ORLUMO_DEMO_LOGO"), os.path.join(site, "images", "logo.png"))
     package = simmac.depot_package_bytes(options.version, setting("ORLUMO_DEMO_APP"),
                                          options.package_padding)
-    outer = os.path.join(site, "downloads", package_name(options.version))
-    # The download is a zip archive that holds the installer package.
+    outer = os.path.join(site, "downloads", package_name(options.version, options.disk_image))
+    # The download is a zip archive that holds the installer package (the simulated Mac's
+    # disk image is such an archive too, which its hdiutil mounts by extracting it).
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
         entry = zipfile.ZipInfo("Orlumo Depot.pkg", time.localtime()[:6])
@@ -168,7 +169,8 @@ def write_site(options, run):
     with open(outer, "wb") as file:
         file.write(buffer.getvalue())
     checksum = "" if options.no_checksum else hashlib.sha256(buffer.getvalue()).hexdigest()
-    url = options.download_url or "https://%s/downloads/%s" % (HOST, package_name(options.version))
+    url = options.download_url or "https://%s/downloads/%s" % (
+        HOST, package_name(options.version, options.disk_image))
     urls = options.source_before + [url]
     with open(os.path.join(site, "api", "1", "downloads"), "wb") as file:
         file.write(catalogue(options.version, urls, checksum, not options.without_depot))
@@ -333,6 +335,8 @@ def main():
     start_parser.add_argument("--source-before", action="append", default=[], metavar="URL",
                               help="list this address (with the package's checksum) ahead of "
                                    "the package's own; may be repeated")
+    start_parser.add_argument("--disk-image", action="store_true",
+                              help="serve the package in a disk image instead of a zip archive")
     start_parser.add_argument("--no-checksum", action="store_true",
                               help="leave the package's SHA-256 out of the catalogue")
     start_parser.add_argument("--rate", default="", help="nginx limit_rate for downloads")

@@ -102,6 +102,7 @@ def hdiutil(machine, arguments):
         except (OSError, zipfile.BadZipFile):
             shutil.rmtree(mount_point, ignore_errors=True)
             simmac.fail("hdiutil: attach failed - image not recognized")
+        machine.note_attached(image, mount_point)
         print("/dev/disk9          \tGUID_partition_scheme          \t")
         print("/dev/disk9s1        \tApple_HFS                      \t%s" % mount_point)
         return 0
@@ -109,7 +110,18 @@ def hdiutil(machine, arguments):
         if not os.path.isdir(arguments[1]):
             simmac.fail("hdiutil: detach failed - No such file or directory")
         shutil.rmtree(arguments[1])
+        machine.note_detached(arguments[1])
         print('"disk9" ejected.')
+        return 0
+    if arguments[:2] == ["info", "-plist"]:
+        # What is attached now, whichever tool attached it, as the real tool lists it.
+        images = [{"image-path": entry["image-path"], "system-entities": [
+            {"content-hint": "GUID_partition_scheme", "dev-entry": "/dev/disk9"},
+            {"content-hint": "Apple_HFS", "dev-entry": "/dev/disk9s1",
+             "mount-point": entry["mount-point"]}]}
+            for entry in machine.attached_images()
+            if os.path.isdir(entry.get("mount-point", ""))]
+        sys.stdout.write(plistlib.dumps({"framework": "600.1", "images": images}).decode())
         return 0
     simmac.fail("Usage: hdiutil <verb> <options>")
 
@@ -124,6 +136,7 @@ def diskutil(machine, arguments):
             extract_image(image, mount_point)
         except (OSError, zipfile.BadZipFile):
             simmac.fail("Could not attach %s" % image)
+        machine.note_attached(image, mount_point)
         sys.stdout.write(plistlib.dumps({"system-entities": [
             {"content-hint": "GUID_partition_scheme", "dev-entry": "/dev/disk9"},
             {"content-hint": "Apple_HFS", "dev-entry": "/dev/disk9s1",
@@ -139,6 +152,7 @@ def diskutil(machine, arguments):
                 shutil.rmtree(path)
             else:
                 os.remove(path)
+        machine.note_detached(mount_point)
         print("Disk %s ejected" % mount_point)
         return 0
     simmac.fail("Usage: diskutil <verb> <options>")

@@ -7,6 +7,7 @@ so a run with another HOME sees another machine:
   receipts/<id>.json     package receipts written by `installer`, read by `pkgutil`
   scenario/<name>        optional switches that make a tool misbehave (see below)
   calls.log              one JSON array per line: the tool name and its arguments
+  attached.json          the disk images attached now: image path and mount point of each
   call-times.log         one line per finished call: the tool, when it started and ended
   depot-app.log          what the simulated Depot app did
   depot-app.pid          the running simulated Depot app, while it runs
@@ -78,6 +79,31 @@ class Machine:
                 return file.read()
         except OSError:
             return None
+
+    def attached_images(self):
+        try:
+            with open(os.path.join(self.dir, "attached.json"), encoding="utf-8") as file:
+                images = json.load(file)
+            return images if isinstance(images, list) else []
+        except (OSError, ValueError):
+            return []
+
+    def _write_attached(self, images):
+        self.ensure()
+        path = os.path.join(self.dir, "attached.json")
+        with open(path + ".new", "w", encoding="utf-8") as file:
+            json.dump(images, file)
+        os.replace(path + ".new", path)
+
+    def note_attached(self, image, mount_point):
+        images = [entry for entry in self.attached_images()
+                  if entry.get("mount-point") != mount_point]
+        self._write_attached(images + [{"image-path": os.path.abspath(image),
+                                        "mount-point": mount_point}])
+
+    def note_detached(self, mount_point):
+        self._write_attached([entry for entry in self.attached_images()
+                              if entry.get("mount-point") != mount_point.rstrip("/")])
 
     def receipt_path(self, package_id):
         return os.path.join(self.receipts, package_id + ".json")
