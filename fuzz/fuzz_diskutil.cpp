@@ -1,5 +1,5 @@
-// Property lists from arbitrary bytes (XML or binary, through libplist) and the mount point
-// read from "diskutil image -plist attach" output.
+// Property lists from arbitrary bytes (XML or binary, through libplist), the mount point read
+// from "diskutil image -plist attach" output and the images "hdiutil info -plist" lists.
 #include "install/diskimageoutput.h"
 #include "platform/propertylist.h"
 
@@ -22,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string mountPoint = diskutilMountPoint(bytes.toStdString());
     if (!mountPoint.empty() && !value.isValid())
         __builtin_trap(); // a mount point only comes from a property list
+    for (const AttachedImage &image : hdiutilAttachedImages(bytes.toStdString())) {
+        if (image.imagePath.empty() || !value.isValid())
+            __builtin_trap(); // listed images have a path and come from a property list
+    }
     return 0;
 }

@@ -16,56 +16,133 @@ class E2eKilledRun : public QObject
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!x.display().isEmpty()); }
 
+    // The rows CTest runs; ORLUMO_KILL_MATRIX=all adds every step with each action (the soak
+    // script's matrix), and ORLUMO_KILL_MATRIX_TMP=1 (set by the script when this process has
+    // a small /tmp of its own) the rows that fill /tmp.
     void killedAtAStepThenANormalRun_data()
     {
         QTest::addColumn<bool>("diskImage");
         QTest::addColumn<QString>("step");
-        QTest::newRow("archive unpacked, waiting for the Depot app to quit") << false << "quit";
-        QTest::newRow("image attached, waiting for the Depot app to quit") << true << "quit";
-        QTest::newRow("while the administrator command runs") << false << "installer";
+        QTest::addColumn<QString>("action");
+        if (qgetenv("ORLUMO_KILL_MATRIX") != "all") {
+            QTest::newRow("archive unpacked, waiting for the Depot app to quit") << false << "quit"
+                                                                                 << "kill";
+            QTest::newRow("image attached, waiting for the Depot app to quit") << true << "quit"
+                                                                               << "kill";
+            QTest::newRow("while the administrator command runs") << false << "installer"
+                                                                  << "kill";
+            return;
+        }
+        QStringList actions{"kill", "fill downloads"};
+        if (qgetenv("ORLUMO_KILL_MATRIX_TMP") == "1")
+            actions = QStringList{"fill tmp"};
+        for (const QString &action : std::as_const(actions)) {
+            for (const bool image : {false, true}) {
+                const QString kind = image ? "image" : "zip";
+                for (const QString step : {"download", "quit", "installer"}) {
+                    const QString name = kind + ", " + step + ", " + action;
+                    QTest::newRow(qPrintable(name)) << image << step << action;
+                }
+            }
+        }
     }
 
     void killedAtAStepThenANormalRun()
     {
         QFETCH(bool, diskImage);
         QFETCH(QString, step);
+        QFETCH(QString, action);
         E2e::FreshHome home;
-        E2e::DemoDepot depot(diskImage ? QStringList{"--disk-image"} : QStringList{});
+        QStringList options{"--rate", "2m", "--package-padding", "6000000"};
+        if (diskImage)
+            options << "--disk-image";
+        E2e::DemoDepot depot(options);
         QVERIFY(depot.isStarted());
         E2e::Machine machine;
+        // The volume that fills: the download folder's own (large enough for the download and
+        // the margin the space check keeps) or this process's private /tmp.
+        QString fullVolume;
+        auto unmount = qScopeGuard([&] {
+            if (action == "fill downloads")
+                QProcess::execute("umount", {"-l", home.downloadFolder()});
+        });
+        if (action == "fill downloads") {
+            QVERIFY(QDir().mkpath(home.downloadFolder()));
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=160m", "tmpfs",
+                                            home.downloadFolder()}) != 0)
+                QSKIP("mounting a small volume is not permitted here");
+            fullVolume = home.downloadFolder();
+        } else if (action == "fill tmp") {
+            fullVolume = "/tmp";
+        }
         if (step == "quit") {
             // A Depot app that keeps the request unanswered holds the run at that step.
             QVERIFY(machine.install("2.0.0"));
             QVERIFY(machine.setScenario("depot-answer", "silent"));
             QVERIFY(machine.openDepotApp());
-        } else {
+        } else if (step == "installer") {
             QVERIFY(machine.setScenario("installer-delay", "4"));
         }
+        const QString partial =
+            home.downloadFolder() + "/Orlumo-Depot-2.1.0." + (diskImage ? "dmg" : "zip");
+        const QString filler = fullVolume + "/filler";
+        int firstExit = -1;
+        QStringList firstBoxes;
         {
             E2e::Launcher first(x);
-            if (step == "quit")
+            if (step == "download")
+                QVERIFY(
+                    QTest::qWaitFor([&] { return QFileInfo(partial).size() > 3000000; }, 60000));
+            else if (step == "quit")
                 QVERIFY(first.waitForLog(QRegularExpression("^Asking the running Orlumo Depot")));
             else
                 QVERIFY(
                     QTest::qWaitFor([&] { return !machine.calls("installer").isEmpty(); }, 60000));
-        } // SIGKILL
+            if (!fullVolume.isEmpty()) {
+                QVERIFY(fillUp(filler));
+                // The run goes on to its end on the full disk.
+                if (step == "quit")
+                    machine.stopDepotApp();
+                if (first.answerBox(1, "Return", 90000))
+                    firstBoxes = E2e::Launcher::log().filter("Message displayed");
+                QVERIFY(first.waitForExit(90000));
+                firstExit = first.exitCode();
+            }
+        } // SIGKILL, unless it ended
+        if (!fullVolume.isEmpty()) {
+            // Installed, when nothing was left to write, or one box in plain words.
+            QVERIFY2(firstExit == 0 || (firstExit == 1 && firstBoxes.size() == 1),
+                     qPrintable(firstBoxes.join('\n')));
+            if (firstExit == 1)
+                QVERIFY2(!firstBoxes.first().contains("Unknown error"), qPrintable(firstBoxes[0]));
+            if (step == "download" && action == "fill downloads")
+                QVERIFY2(firstExit == 1 && firstBoxes.first().contains("No space left on device"),
+                         qPrintable(firstBoxes.join('\n')));
+            QVERIFY(QFile::remove(filler));
+            machine.clearCalls();
+        }
         if (step == "quit") {
-            // The killed run's leftovers are there for the next to mend.
-            if (diskImage)
-                QCOMPARE(machine.attachedImages().size(), 1);
-            else
-                QVERIFY(QFileInfo(home.downloadFolder() + "/Orlumo-Depot-2.1.0").isDir());
+            if (fullVolume.isEmpty()) {
+                // The killed run's leftovers are there for the next to mend.
+                if (diskImage)
+                    QCOMPARE(machine.attachedImages().size(), 1);
+                else
+                    QVERIFY(QFileInfo(home.downloadFolder() + "/Orlumo-Depot-2.1.0").isDir());
+                QVERIFY(!home.downloadedFiles().isEmpty());
+            }
             QVERIFY(machine.setScenario("depot-answer", "quitting"));
         }
-        QVERIFY(!home.downloadedFiles().isEmpty());
-
+        // A normal run. It is "-silent": the earlier run or its administrator command, which
+        // may still be installing, can have installed this very version already, and the
+        // reinstall question is not what is tried here.
+        QVERIFY(machine.setScenario("installer-delay", "0"));
         const qsizetype before = E2e::Launcher::log().size();
-        E2e::Launcher second(x);
-        QVERIFY(second.waitForExit(90000));
-        QCOMPARE(second.exitCode(), 0);
+        E2e::Launcher second(x, {"-silent"});
+        QVERIFY(second.waitForExit(120000));
         const QStringList log = E2e::Launcher::log().mid(before);
+        QVERIFY2(second.exitCode() == 0, qPrintable(log.join('\n')));
         QVERIFY2(log.filter("Message displayed").isEmpty(), qPrintable(log.join('\n')));
-        if (diskImage)
+        if (diskImage && step == "quit" && fullVolume.isEmpty())
             QVERIFY2(!log.filter(QRegularExpression("^Detaching .* left attached by an earlier "
                                                     "run$"))
                           .isEmpty(),
@@ -76,6 +153,9 @@ private Q_SLOTS:
         QTRY_VERIFY(machine.depotAppLog().last().startsWith("started version 2.1.0 "));
         QCOMPARE(home.downloadedFiles(), QStringList());
         QCOMPARE(machine.attachedImages(), QStringList());
+        if (action == "fill tmp")
+            QTRY_COMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries),
+                         QStringList());
     }
 
     // The download folder on a volume of 4 MB for a package of about 6 MB: the run says so
@@ -122,6 +202,21 @@ private Q_SLOTS:
     }
 
 private:
+    // Writes to path until its volume is full.
+    static bool fillUp(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray chunk(1 << 20, 'f');
+        while (file.write(chunk) == chunk.size() && file.flush()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (file.write(byte) == 1 && file.flush()) {
+        }
+        return true;
+    }
+
     E2e::XServer x;
 };
 

@@ -180,11 +180,12 @@ private Q_SLOTS:
             QStringList left = home.downloadedFiles();
             left.sort();
             // A run that lost the network past its retries keeps the partial file and its
-            // resume record for the next run; nothing else may stay.
+            // resume record for the next run, with the note that they are the launcher's;
+            // nothing else may stay.
             const QString name = QString::fromLatin1(path).section('/', -1);
             const bool networkLost =
                 shown.size() == 1 && shown.first().endsWith("text:  \"No internet connection.\"");
-            const QStringList resumable{name, name + ".resume"};
+            const QStringList resumable{".made", name, name + ".resume"};
             if (networkLost && left == resumable)
                 left.clear();
             if (!left.isEmpty()) {
