@@ -241,11 +241,14 @@ void ProductInstaller::on_downloadFinished(FileDownloader *)
     archivePath = downloader->targetFilePath();
     unpackedFiles.clear();
     qDebug() << "Downloaded" << archivePath;
-    // The file was verified against this source's checksum, which the unpacker passes on to
-    // the administrator command; it reaches the unpacker's thread ahead of the command below.
+    // The digest of the bytes as they arrived (this source's checksum when it has one), which
+    // the unpacker passes on to the administrator command; it reaches the unpacker's thread
+    // ahead of the command below.
     QMetaObject::invokeMethod(
         unpacker,
-        [unpacker = unpacker, digest = expectedChecksum] { unpacker->setVerifiedDigest(digest); },
+        [unpacker = unpacker, digest = QString::fromLatin1(downloader->receivedSha256())] {
+            unpacker->setVerifiedDigest(digest);
+        },
         Qt::QueuedConnection);
     Q_EMIT unpackFiles(archivePath, QFileInfo(archivePath).absolutePath());
 }

@@ -102,6 +102,8 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     validator.clear();
     resumeOffset = 0;
     resourceSize = 0;
+    receivedDigest.clear();
+    receivedBytes = -1;
     expectedSha256 = sha256.trimmed();
     continueEarlierRun(url);
     // A link planted where the download goes is removed as a link: the folder is the
@@ -347,7 +349,7 @@ void FileDownloader::releaseTransfer()
     networkManager = nullptr;
     releaseReply();
     memoryTarget = nullptr;
-    trailingHash.reset();
+    resetArrivalHash();
     if (file) {
         file->close();
         file->deleteLater();
@@ -495,7 +497,10 @@ bool FileDownloader::openTargetFile(QString &error)
         return false;
     }
     if (file && file->isOpen()) {
-        file->seek(file->size());
+        // A retry: it continues after what this download wrote and hashed.
+        if (file->size() != resumeOffset)
+            file->resize(resumeOffset);
+        file->seek(resumeOffset);
         return true;
     }
     QDir().mkpath(QFileInfo(targetPath).absolutePath());
@@ -514,10 +519,50 @@ bool FileDownloader::openTargetFile(QString &error)
         error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, reason);
         return false;
     }
-    if (trailingHash.requested() > resumeOffset)
-        trailingHash.reset();
+    // A retry within this run continues after the bytes it hashed; the first request of a
+    // resumed download hashes what the earlier run left, through the descriptor it appends to.
+    if (hashedBytes != resumeOffset && !hashEarlierBytes()) {
+        resumeOffset = 0;
+        file->resize(0);
+    }
+    if (file->size() != resumeOffset)
+        file->resize(resumeOffset);
     if (file->pos() != resumeOffset)
         file->seek(resumeOffset);
+    return true;
+}
+
+void FileDownloader::resetArrivalHash()
+{
+    arrivalHash.hexResult(); // discards the running digest
+    hashedBytes = 0;
+}
+
+// Read once, when the download resumes them: the resume checks (a SHA-256 that will cover the
+// whole file, a record for this URL, a recent regular file) have passed. Fewer bytes than
+// expected move the resume point back to what was read; a read failure starts from byte 0.
+bool FileDownloader::hashEarlierBytes()
+{
+    resetArrivalHash();
+    if (!file->seek(0))
+        return false;
+    if (chunk.size() != writeChunkSize)
+        chunk.resize(writeChunkSize);
+    while (hashedBytes < resumeOffset) {
+        const qint64 count =
+            file->read(chunk.data(), std::min(writeChunkSize, resumeOffset - hashedBytes));
+        if (count < 0) {
+            qDebug() << "Not resuming" << targetPath << "-- the partial file cannot be read,"
+                     << file->errorString();
+            resetArrivalHash();
+            return false;
+        }
+        if (count == 0)
+            break;
+        arrivalHash.addData(chunk.constData(), count);
+        hashedBytes += count;
+    }
+    resumeOffset = hashedBytes;
     return true;
 }
 
@@ -550,7 +595,7 @@ bool FileDownloader::inspectResponse()
             qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
             file->seek(0);
             file->resize(0);
-            trailingHash.reset();
+            resetArrivalHash();
             resumeOffset = 0;
             bytesReceived = 0;
             // The body is the resource as it is now, which is what a later resume must match.
@@ -640,10 +685,6 @@ void FileDownloader::partialDataReady()
         failWriting();
         return;
     }
-    // Hashing what was written while the rest arrives spares the wait for a whole read of the
-    // file at the end.
-    if (!expectedSha256.isEmpty())
-        trailingHash.advance(targetPath, file->pos());
 }
 
 void FileDownloader::discardErrorBody()
@@ -671,6 +712,9 @@ bool FileDownloader::drainToFile()
                 return false;
             done += written;
         }
+        // Hashed from the buffer that was written, while it is still in the processor's cache.
+        arrivalHash.addData(chunk.constData(), count);
+        hashedBytes += count;
     }
     return true;
 }
@@ -777,42 +821,36 @@ void FileDownloader::rangeNotSatisfiable()
 
 void FileDownloader::finalizeFile()
 {
-    QString name = targetPath;
     if (file) {
         file->flush();
         file->close();
     }
-    if (!verifyFile(name))
+    if (!verifyFile())
         return;
-    ResumeRecord::remove(ResumeRecord::pathFor(name));
+    ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
     Q_EMIT finished(this);
 }
 
-bool FileDownloader::verifyFile(const QString &path)
+bool FileDownloader::verifyFile()
 {
-    if (expectedSha256.isEmpty())
+    const qint64 count = hashedBytes;
+    const QByteArray actual = arrivalHash.hexResult();
+    hashedBytes = 0;
+    if (expectedSha256.isEmpty() ||
+        QString::fromLatin1(actual).compare(expectedSha256, Qt::CaseInsensitive) == 0) {
+        receivedDigest = actual;
+        receivedBytes = count;
         return true;
-    QByteArray actual;
-    bool opened = false;
-    if (!trailingHash.finish(path, actual, opened)) {
-        const QString message = opened ? QStringLiteral("Failed to read %1 for verification.")
-                                       : QStringLiteral("Failed to open %1 for verification.");
-        localFailure = true;
-        Q_EMIT errorOccurred(this, message.arg(path), false);
-        return false;
     }
-    const QString actualText = QString::fromLatin1(actual);
-    if (actualText.compare(expectedSha256, Qt::CaseInsensitive) == 0)
-        return true;
     qDebug() << "Checksum mismatch for" << url << "expected" << expectedSha256 << "actual"
-             << actualText << "-- discarding and re-downloading";
+             << QString::fromLatin1(actual) << "-- discarding and re-downloading";
     discardAndRetry();
     return false;
 }
 
 void FileDownloader::discardAndRetry()
 {
-    trailingHash.reset();
+    resetArrivalHash();
     if (file) {
         file->close();
         file->deleteLater();
@@ -893,12 +931,8 @@ void FileDownloader::scheduleRetry(const QString &message)
 
 void FileDownloader::retryStep()
 {
-    if (file)
-        resumeOffset = file->size();
-    else if (!memoryTarget && !targetPath.isEmpty())
-        resumeOffset = regularFileSize(targetPath);
-    else
-        resumeOffset = 0;
+    // What this download wrote and hashed, whatever the file on disk says now.
+    resumeOffset = file ? hashedBytes : 0;
     errorHandled = false;
     QString error;
     if (!startRequest(url, error))

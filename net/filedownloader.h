@@ -3,16 +3,17 @@
 // bytes on disk, failures are retried four times with growing pauses, and the finished file is
 // checked against an expected SHA-256 digest (and fetched again when it does not match). A
 // record beside the file (ResumeRecord) lets a later run, in a new downloader, continue a file
-// that an earlier one did not finish. The
-// file is read back and hashed a little behind the writer, on a helper thread, so the check
-// costs little time once the transfer ends.
+// that an earlier one did not finish. The digest is taken of the bytes as they are written,
+// never read back from the file, so a program that replaces or rewrites the file meanwhile
+// cannot change what the digest vouches for; only the bytes an earlier run left are read, once,
+// when a download resumes them.
 //
 // A downloader works from the event loop of the thread that created it and reports through
 // finished, errorOccurred and the progress signals.
 #pragma once
 
 #include "net/redirectpolicy.h"
-#include "net/trailingfilehash.h"
+#include "support/sha256.h"
 
 #include <QByteArray>
 #include <QList>
@@ -86,6 +87,12 @@ public:
     void suspend();
 
     QString targetFilePath() const { return targetPath; }
+    // After finished in file mode: the lower-case hexadecimal SHA-256 of the file's bytes as
+    // this download received them (for a resumed file, with the earlier run's bytes as they were
+    // when it resumed), and their count. What is on disk now may differ; these do not. Empty and
+    // -1 before.
+    QByteArray receivedSha256() const { return receivedDigest; }
+    qint64 receivedSize() const { return receivedBytes; }
     // Whether the last failure (errorOccurred, or false from downloadToFile) lay on this
     // machine's side: the target file could not be created, written or read back, the space
     // check refused it, or the proxy asked for credentials. Another address for the same file would
@@ -173,7 +180,9 @@ private:
     void finalizeFile();
     void rangeNotSatisfiable();
     void learnResourceSize(qint64 size);
-    [[nodiscard]] bool verifyFile(const QString &path);
+    [[nodiscard]] bool verifyFile();
+    void resetArrivalHash();
+    [[nodiscard]] bool hashEarlierBytes();
     void discardAndRetry();
     void handleNetworkError(int code);
     void scheduleRetry(const QString &message);
@@ -203,8 +212,12 @@ private:
     // Unlike bytesTotal it survives the retries, so that a 416 can be checked against it.
     qint64 resourceSize = 0;
 
-    // The digest of the target file, read back from it while it is being written.
-    TrailingFileHash trailingHash;
+    // The digest of the bytes written to the target file, in order, and how many they are: what
+    // a retry continues from, never the file's size on disk, which another program may change.
+    Sha256 arrivalHash;
+    qint64 hashedBytes = 0;
+    QByteArray receivedDigest;
+    qint64 receivedBytes = -1;
     int transferTimeoutMs = defaultTransferTimeoutMs;
     double retryPauseScale = 1.0;
     qint64 maximumSizeOverride = 0;

@@ -1,8 +1,10 @@
-// bench_verify FILE: prints the file's SHA-256 the way the downloader verifies a finished
-// download (TrailingFileHash::finish of a file nothing was hashed of during its transfer).
-#include "net/trailingfilehash.h"
+// bench_verify FILE: prints the file's SHA-256 through the launcher's own SHA-256 over a whole
+// file. The downloader no longer reads a finished download back (it hashes the bytes as they
+// are written), so this row is the cost of the hash itself, not of a step of a run.
+#include "support/sha256.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -14,11 +16,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_verify FILE\n");
         return 2;
     }
-    TrailingFileHash hash;
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
     QByteArray hex;
-    bool opened = false;
-    if (!hash.finish(QString::fromLocal8Bit(argv[1]), hex, opened)) {
-        std::fprintf(stderr, "%s %s\n", opened ? "cannot read" : "cannot open", argv[1]);
+    QString error;
+    if (!Sha256::hexHashOfDevice(file, hex, error)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], qPrintable(error));
         return 1;
     }
     std::printf("%s  %s\n", hex.constData(), argv[1]);

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void newStartTruncatesAnEarlierFile();
     void linkAtTheDownloadPathIsNotFollowed_data();
     void linkAtTheDownloadPathIsNotFollowed();
+    void digestIsOfTheBytesAsTheyArrived_data();
+    void digestIsOfTheBytesAsTheyArrived();
 
 private:
     void serveEndlessly(const QByteArray &path);
@@ -992,6 +994,55 @@ void FileDownloaderTest::linkAtTheDownloadPathIsNotFollowed()
         QVERIFY(!QFileInfo(path).isSymLink());
         QCOMPARE(TestUtil::readFile(path), body);
     }
+}
+
+// Another program of the user changes the partial file while the transfer stalls: renames its
+// own file over it, or appends to it. The digest handed on is that of the bytes the server
+// sent, with and without a checksum to compare it to, and a retry continues after the bytes
+// this download wrote, not after the file's size on disk.
+void FileDownloaderTest::digestIsOfTheBytesAsTheyArrived_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("renamedOver");
+    QTest::newRow("checksum, renamed over") << true << true;
+    QTest::newRow("no checksum, renamed over") << false << true;
+    QTest::newRow("checksum, appended to") << true << false;
+    QTest::newRow("no checksum, appended to") << false << false;
+}
+
+void FileDownloaderTest::digestIsOfTheBytesAsTheyArrived()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, renamedOver);
+    const QByteArray body = randomBytes(300000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    server->queueAnswer("/p.zip", cutAfter(100000));
+    const QString path = folder->path() + "/p.zip";
+    DownloadRun run;
+    QString error;
+    QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error,
+                                           checked ? hexDigest(body) : QString()));
+    QTRY_COMPARE(QFileInfo(path).size(), qint64(100000));
+    const QByteArray attackers = randomBytes(300000, 99);
+    if (renamedOver) {
+        QVERIFY(TestUtil::writeFile(path + ".evil", attackers));
+        QCOMPARE(::rename(QFile::encodeName(path + ".evil").constData(),
+                          QFile::encodeName(path).constData()),
+                 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(attackers.left(5000)), qint64(5000));
+    }
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.error(), QString());
+    QCOMPARE(run.downloader->receivedSha256(), Sha256::hexHash(body));
+    QCOMPARE(run.downloader->receivedSize(), qint64(body.size()));
+    QCOMPARE(server->requests().value(1).header("Range"), QByteArray("bytes=100000-"));
+    if (renamedOver)
+        QCOMPARE(TestUtil::readFile(path), attackers);
+    else
+        QCOMPARE(TestUtil::readFile(path), body);
 }
 
 ORLUMO_TEST_CLASS(FileDownloaderTest)

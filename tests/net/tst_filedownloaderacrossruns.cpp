@@ -126,6 +126,9 @@ void FileDownloaderAcrossRunsTest::nextRunGives(const QByteArray &expected,
     QCOMPARE(run.error(), QString());
     QCOMPARE(run.finished.count(), 1);
     QCOMPARE(TestUtil::readFile(partial()), expected);
+    // The earlier run's bytes are in the digest handed on, not only in the check.
+    QCOMPARE(run.downloader->receivedSha256(), Sha256::hexHash(expected));
+    QCOMPARE(run.downloader->receivedSize(), qint64(expected.size()));
     QVERIFY(!QFileInfo::exists(record()));
     if (progress)
         *progress = run.lastProgress();
