@@ -33,6 +33,8 @@ set(ORLUMO_MAX_PACKAGE_BYTES "8589934592" CACHE STRING
     "Largest package the downloader accepts, in bytes, with or without an announced length")
 set(ORLUMO_PACKAGE_SIGNER "" CACHE STRING
     "Developer ID team whose Installer signature the administrator command requires (empty: none)")
+option(ORLUMO_ALLOW_UNSIGNED_PACKAGES
+       "Let a macOS Release install packages without checking their Installer signature" OFF)
 # The helper daemon runs as root on macOS; the demo depot's stand-in runs as whoever builds.
 if(APPLE)
   set(orlumo_default_daemon_uid 0)

@@ -81,6 +81,13 @@ function(orlumo_check_release_settings)
     list(APPEND problems "ORLUMO_EXTRA_CA_FILE names no file: ${ORLUMO_EXTRA_CA_FILE}")
   endif()
 
+  # The catalogue's digest proves the package is the one the catalogue names; only the
+  # signature check proves it is the maker's, which is what stands when the web site itself is
+  # taken over.
+  if(ORLUMO_PACKAGE_SIGNER STREQUAL "" AND NOT ORLUMO_ALLOW_UNSIGNED_PACKAGES)
+    list(APPEND problems "ORLUMO_PACKAGE_SIGNER is empty: give the Developer ID team whose Installer signature the package must carry (or allow unsigned packages with -DORLUMO_ALLOW_UNSIGNED_PACKAGES=ON)")
+  endif()
+
   if(NOT ORLUMO_TOOL_ROOT STREQUAL "")
     list(APPEND problems "ORLUMO_TOOL_ROOT is ${ORLUMO_TOOL_ROOT}: a release runs the system's own tools, so it must be empty")
   endif()

@@ -1,7 +1,10 @@
 #include "install/privilegedinstallscript.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace PrivilegedInstallScript {
 
@@ -20,44 +23,150 @@ QString systemTool(const SystemEnvironment &environment, const char *macPath)
     return toolWord(environment.toolPath(QString::fromLatin1(macPath)));
 }
 
+QString refusal(const char *message, int status)
+{
+    return QStringLiteral("{ echo %1 >&2; exit %2; }")
+        .arg(shellQuoted(QString::fromLatin1(message)))
+        .arg(status);
+}
+
 // The folder is made by root in the system's sticky temporary folder, where no other user can
-// rename or replace it; a folder named by the user's environment could be swapped under it.
+// rename or replace it, with mode 0700; a folder named by the user's environment could be
+// swapped under it.
 const QLatin1String makeFolder("d=$(/usr/bin/mktemp -d /tmp/OrlumoInstall.XXXXXX) || exit 1");
 
-QString digestCheck(const QString &copy, const QByteArray &sha256)
+// The name root's copy takes in its folder. A flat package keeps its own name, which its
+// install scripts may see; the name comes from the download's address, so anything that is
+// not a plain file name becomes package.pkg.
+QString copyName(const VerifiedPackage &package)
 {
-    return QStringLiteral("s=$(/usr/bin/shasum -a 256 < %1) || exit 1; [ \"${s%% *}\" = %2 ] || "
-                          "{ echo %3 >&2; exit %4; }")
-        .arg(copy, shellQuoted(QString::fromLatin1(sha256)),
-             shellQuoted(QString::fromLatin1(packageChangedMessage)))
-        .arg(packageChangedStatus);
+    if (package.isZipArchive())
+        return QStringLiteral("archive.zip");
+    if (package.isDiskImage())
+        return QStringLiteral("image.dmg");
+    const QString name = QFileInfo(package.file).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')))
+        return QStringLiteral("package.pkg");
+    return name;
+}
+
+// Copies the user's file to "$c" without reading anything but a regular file's bytes: cp -RP
+// recreates a link or a named pipe instead of opening it, and refuses a folder over the file
+// made beforehand instead of copying what it holds. The subshell's file size limit (in the
+// shell's 512-byte blocks) stops a copy past the verified size plus one byte, the time limit
+// a copy that never ends; then the copy, which no one but root can reach, must be a regular
+// file of exactly the verified size before it is read.
+QStringList copySteps(const VerifiedPackage &package, const Options &options)
+{
+    const qint64 size = std::max<qint64>(package.size, 0);
+    const qint64 blocks = (size + 1 + 511) / 512;
+    const int seconds =
+        options.copyTimeLimit > 0 ? options.copyTimeLimit : copyTimeLimitSeconds(size);
+    const QString changed = refusal(packageChangedMessage, packageChangedStatus);
+    return {
+        QStringLiteral(": > \"$c\" || exit 1"),
+        QStringLiteral("( ulimit -f %1 && exec /bin/cp %2-RP %3 \"$c\" ) </dev/null & p=$!")
+            .arg(blocks)
+            .arg(options.cloneCopy ? QStringLiteral("-c ") : QString(), shellQuoted(package.file)),
+        QStringLiteral("( /bin/sleep %1 & t=$!; trap 'kill $t; exit 0' TERM; wait $t; kill -KILL "
+                       "$p ) >/dev/null 2>&1 & w=$!")
+            .arg(seconds),
+        QStringLiteral("wait $p; r=$?; kill $w 2>/dev/null; wait $w"),
+        QStringLiteral("[ $r -eq 0 ] && [ -n \"$(/usr/bin/find \"$c\" -prune -type f -size %1c)\" "
+                       "] || %2")
+            .arg(size)
+            .arg(changed),
+        // LibreSSL prints "SHA256(stdin)= <hex>" or "(stdin)= <hex>", OpenSSL 3
+        // "SHA2-256(stdin)= <hex>": the digest is the last word.
+        QStringLiteral("s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" = "
+                       "%1 ] || %2")
+            .arg(shellQuoted(QString::fromLatin1(package.sha256)), changed),
+    };
+}
+
+// The item, in root's own extraction or volume, must be there and not a link: a flat package
+// from an archive, a flat or bundle-style package on an image.
+QString itemCheck(bool folderAllowed)
+{
+    return QStringLiteral("[ -n \"$(/usr/bin/find \"$i\" -prune %1)\" ] || ")
+               .arg(folderAllowed ? QStringLiteral("\\( -type f -o -type d \\)")
+                                  : QStringLiteral("-type f")) +
+           refusal(itemMissingMessage, itemMissingStatus);
 }
 
 // pkgutil prints the status and then the certificate chain, leaf first:
 //    Status: signed by a developer certificate issued by Apple for distribution
 //    Certificate Chain:
 //     1. Developer ID Installer: Name (TEAMID)
-QString signatureCheck(const SystemEnvironment &environment, const QString &package,
-                       const QString &signer)
+QString signatureCheck(const SystemEnvironment &environment, const QString &signer)
 {
-    const QString refuse = QStringLiteral("{ echo %1 >&2; exit %2; }")
-                               .arg(shellQuoted(QString::fromLatin1(packageNotSignedMessage)))
-                               .arg(packageNotSignedStatus);
-    return QStringLiteral("c=$(%1 --check-signature %2) || %3; printf '%s\\n' \"$c\" | "
+    const QString refuse = refusal(packageNotSignedMessage, packageNotSignedStatus);
+    return QStringLiteral("v=$(%1 --check-signature \"$i\") || %2; printf '%s\\n' \"$v\" | "
                           "/usr/bin/grep -Eq '^ *Status: signed by a developer certificate "
-                          "issued by Apple for distribution$' || %3; printf '%s\\n' \"$c\" | "
-                          "/usr/bin/grep -Eq '^ *1\\. Developer ID Installer: .* \\(%4\\)$' || %3")
-        .arg(systemTool(environment, "/usr/sbin/pkgutil"), package, refuse, signer);
+                          "issued by Apple for distribution$' || %2; printf '%s\\n' \"$v\" | "
+                          "/usr/bin/grep -Eq '^ *1\\. Developer ID Installer: .* \\(%3\\)$' || %2")
+        .arg(systemTool(environment, "/usr/sbin/pkgutil"), refuse, signer);
 }
 
-QString installFrom(const SystemEnvironment &environment, const QString &package,
-                    const QString &target)
+// What runs as root, in the environment the wrapper below gives it.
+QString rootSteps(const VerifiedPackage &package, const QString &target, const Options &options)
 {
-    return systemTool(environment, "/usr/sbin/installer") + QStringLiteral(" -pkg ") + package +
-           QStringLiteral(" -target ") + shellQuoted(target);
+    const SystemEnvironment &environment = options.environment;
+    QStringList steps{makeFolder};
+    if (package.isDiskImage()) {
+        // The volume is detached before its folder goes, and nothing is deleted recursively, so
+        // a volume still attached is never emptied.
+        const QString detach = options.diskutilImage
+                                   ? systemTool(environment, "/usr/sbin/diskutil") +
+                                         QStringLiteral(" eject \"$d/volume\"")
+                                   : systemTool(environment, "/usr/bin/hdiutil") +
+                                         QStringLiteral(" detach \"$d/volume\"");
+        steps << QStringLiteral("cleanup() { ") + detach +
+                     QStringLiteral(" >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir "
+                                    "\"$d/volume\" \"$d\" 2>/dev/null; }")
+              << QStringLiteral("trap cleanup EXIT");
+    } else {
+        // Root's own folder, its own copy and its own extraction of that copy only.
+        steps << QStringLiteral("trap '/bin/rm -rf \"$d\"' EXIT");
+    }
+    steps << QStringLiteral("c=\"$d/\"") + shellQuoted(copyName(package))
+          << copySteps(package, options);
+    if (package.isZipArchive()) {
+        steps << QStringLiteral("/bin/mkdir \"$d/tree\" || exit 1")
+              << systemTool(environment, "/usr/bin/ditto") +
+                     QStringLiteral(" -x -k \"$c\" \"$d/tree\" || exit 1")
+              << QStringLiteral("i=\"$d/tree/\"") + shellQuoted(package.itemInArchive)
+              << itemCheck(false);
+    } else if (package.isDiskImage()) {
+        const QString attach =
+            options.diskutilImage
+                ? systemTool(environment, "/usr/sbin/diskutil") +
+                      QStringLiteral(" image -plist attach -nobrowse -readOnly -mountPoint "
+                                     "\"$d/volume\" \"$c\"")
+                : systemTool(environment, "/usr/bin/hdiutil") +
+                      QStringLiteral(" attach \"$c\" -readonly -nobrowse -noverify -noautoopen "
+                                     "-mountpoint \"$d/volume\"");
+        steps << QStringLiteral("/bin/mkdir \"$d/volume\" || exit 1")
+              << attach + QStringLiteral(" >/dev/null || exit 1")
+              << QStringLiteral("i=\"$d/volume/\"") + shellQuoted(package.itemInImage)
+              << itemCheck(true);
+    } else {
+        steps << QStringLiteral("i=\"$c\"");
+    }
+    if (!options.requiredSigner.isEmpty())
+        steps << signatureCheck(environment, options.requiredSigner);
+    steps << systemTool(environment, "/usr/sbin/installer") +
+                 QStringLiteral(" -pkg \"$i\" -target ") + shellQuoted(target);
+    return steps.join(QStringLiteral("; "));
 }
 
 } // namespace
+
+int copyTimeLimitSeconds(qint64 size)
+{
+    return copyBaseSeconds + int(std::max<qint64>(size, 0) / copyBytesPerSecond);
+}
 
 QString shellQuoted(const QString &word)
 {
@@ -74,53 +183,20 @@ QString appleScriptLiteral(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The user's environment reaches the command through the scripting service (and on macOS
+// launchctl setenv reaches every process of the user): variables such as BASH_ENV, PERL5OPT or
+// DYLD_INSERT_LIBRARIES would run the user's code inside it. It starts a shell from an empty
+// environment with the system's tool folders as its PATH (and, off macOS, what the simulated
+// tools need to find their machine), and no tool it runs reads start-up code from anywhere
+// else.
 QString command(const VerifiedPackage &package, const QString &target, const Options &options)
 {
-    const bool diskutilImage = options.diskutilImage;
-    const SystemEnvironment &environment = options.environment;
-    QStringList steps{makeFolder};
-    if (!package.isDiskImage()) {
-        const QString copy = QStringLiteral("\"$d/package.pkg\"");
-        steps << QStringLiteral("trap '/bin/rm -rf \"$d\"' EXIT")
-              << QStringLiteral("/bin/cp ") + shellQuoted(package.file) + QLatin1Char(' ') + copy +
-                     QStringLiteral(" || exit 1")
-              << digestCheck(copy, package.sha256);
-        if (!options.requiredSigner.isEmpty())
-            steps << signatureCheck(environment, copy, options.requiredSigner);
-        steps << installFrom(environment, copy, target);
-        return steps.join(QStringLiteral("; "));
-    }
-
-    // The volume is detached before its folder goes, and nothing is deleted recursively, so a
-    // volume still attached is never emptied.
-    const QString image = QStringLiteral("\"$d/image.dmg\"");
-    const QString volume = QStringLiteral("\"$d/volume\"");
-    const QString detach =
-        diskutilImage
-            ? systemTool(environment, "/usr/sbin/diskutil") + QStringLiteral(" eject ") + volume
-            : systemTool(environment, "/usr/bin/hdiutil") + QStringLiteral(" detach ") + volume;
-    const QString attach =
-        diskutilImage
-            ? systemTool(environment, "/usr/sbin/diskutil") +
-                  QStringLiteral(" image -plist attach -nobrowse -readOnly -mountPoint ") + volume +
-                  QLatin1Char(' ') + image
-            : systemTool(environment, "/usr/bin/hdiutil") + QStringLiteral(" attach ") + image +
-                  QStringLiteral(" -readonly -nobrowse -noverify -noautoopen -mountpoint ") +
-                  volume;
-    steps << QStringLiteral("cleanup() { ") + detach +
-                 QStringLiteral(" >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir "
-                                "\"$d/volume\" \"$d\" 2>/dev/null; }")
-          << QStringLiteral("trap cleanup EXIT")
-          << QStringLiteral("/bin/cp ") + shellQuoted(package.file) + QLatin1Char(' ') + image +
-                 QStringLiteral(" || exit 1")
-          << digestCheck(image, package.sha256)
-          << QStringLiteral("/bin/mkdir ") + volume + QStringLiteral(" || exit 1")
-          << attach + QStringLiteral(" >/dev/null || exit 1");
-    const QString item = QStringLiteral("\"$d/volume/\"") + shellQuoted(package.itemInImage);
-    if (!options.requiredSigner.isEmpty())
-        steps << signatureCheck(environment, item, options.requiredSigner);
-    steps << installFrom(environment, item, target);
-    return steps.join(QStringLiteral("; "));
+    QStringList words{QStringLiteral("exec /usr/bin/env -i"),
+                      QStringLiteral("PATH=") + QString::fromLatin1(cleanPath)};
+    for (const QString &variable : options.environment.toolVariables)
+        words << shellQuoted(variable);
+    words << QStringLiteral("/bin/sh -c") << shellQuoted(rootSteps(package, target, options));
+    return words.join(QLatin1Char(' '));
 }
 
 QString script(const VerifiedPackage &package, const QString &target, const Options &options)

@@ -1,8 +1,9 @@
 // The AppleScript that installs a package with administrator rights: one "do shell script"
-// statement whose command, running as root, copies the verified file into a fresh folder only
-// root can write, checks the copy's SHA-256 against the digest the launcher took of the bytes
-// it verified, installs from that copy (a disk image is attached read-only from it and the
-// item taken from that volume), and removes the copy and detaches the volume whatever
+// statement whose command, running as root in an environment it starts from nothing, copies
+// the downloaded file into a fresh folder only root can write, checks that the copy is a
+// regular file of the verified size and has the verified SHA-256, and installs from that
+// copy: a flat package as it is, a zip archive extracted there by the system's ditto, a disk
+// image attached read-only from it. The folder goes and the volume is detached whatever
 // happened. Every path in it is exactly one shell word, so no character of a path can change
 // the command.
 #pragma once
@@ -14,8 +15,8 @@
 
 namespace PrivilegedInstallScript {
 
-// The command's exit status when the copy's digest is not the verified one: nothing was
-// installed.
+// The command's exit status when root's copy is not the verified file (another type, size or
+// digest, or it could not be copied): nothing was installed.
 inline constexpr int packageChangedStatus = 65;
 // What the user is told then.
 inline constexpr char packageChangedMessage[] =
@@ -34,6 +35,22 @@ inline constexpr char packageNotSignedMessage[] =
     "The installer package is not signed with the expected Developer ID Installer certificate, "
     "so nothing was installed.";
 
+// The command's exit status when the item is not a regular file in root's own extraction of
+// the verified archive or image.
+inline constexpr int itemMissingStatus = 67;
+inline constexpr char itemMissingMessage[] =
+    "The installer package was not found in the verified download, so nothing was installed.";
+
+// The only variable the command keeps: the system's own tool folders.
+inline constexpr char cleanPath[] = "/usr/bin:/bin:/usr/sbin:/sbin";
+
+// How long root's copy of the user's file may take: a minute, and a second more for every
+// 8 MiB, so a copy from a slow disk ends and a file that never gives its bytes (one on a hung
+// network volume) does not hold the command for ever.
+inline constexpr int copyBaseSeconds = 60;
+inline constexpr qint64 copyBytesPerSecond = 8 * 1024 * 1024;
+int copyTimeLimitSeconds(qint64 size);
+
 struct Options
 {
     // Where the system tools are.
@@ -44,6 +61,11 @@ struct Options
     // when pkgutil --check-signature finds it signed by a certificate Apple issued for
     // distribution whose leaf is that team's "Developer ID Installer". Empty: no check.
     QString requiredSigner;
+    // Whether cp may clone the file (-c, where the volume can) instead of copying its bytes;
+    // the clone's type and size are checked like a copy's before it is hashed.
+    bool cloneCopy = false;
+    // The copy's time limit in seconds; 0: copyTimeLimitSeconds of the package's size.
+    int copyTimeLimit = 0;
 };
 
 // The shell command run as root for package on the volume target.

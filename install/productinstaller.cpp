@@ -9,6 +9,7 @@
 #include "install/zipdmgunpacker.h"
 #include "net/filedownloader.h"
 #include "platform/applescript.h"
+#include "platform/systeminfo.h"
 #include "support/supportlink.h"
 
 #include <orlumo/buildconfig.h>
@@ -61,7 +62,6 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
     unpackThread = new QThread(this);
 
     unpacker = new ZipDMGUnpacker;
-    unpacker->setVerifiedDigest(expectedChecksum);
     connect(this, &ProductInstaller::unpackFiles, unpacker, &ZipDMGUnpacker::on_unpackFiles);
     connect(this, &ProductInstaller::finalizeUnpacker, unpacker, &ZipDMGUnpacker::on_finalize);
     connect(unpacker, &ZipDMGUnpacker::unpackingFinished, this,
@@ -241,15 +241,10 @@ void ProductInstaller::on_downloadFinished(FileDownloader *)
     archivePath = downloader->targetFilePath();
     unpackedFiles.clear();
     qDebug() << "Downloaded" << archivePath;
-    // The digest of the bytes as they arrived (this source's checksum when it has one), which
-    // the unpacker passes on to the administrator command; it reaches the unpacker's thread
-    // ahead of the command below.
-    QMetaObject::invokeMethod(
-        unpacker,
-        [unpacker = unpacker, digest = QString::fromLatin1(downloader->receivedSha256())] {
-            unpacker->setVerifiedDigest(digest);
-        },
-        Qt::QueuedConnection);
+    // What the administrator command checks its copy against: the bytes as they arrived (this
+    // source's checksum when it has one), whatever the file on disk holds by then.
+    receivedSha256 = downloader->receivedSha256();
+    receivedSize = downloader->receivedSize();
     Q_EMIT unpackFiles(archivePath, QFileInfo(archivePath).absolutePath());
 }
 
@@ -260,6 +255,8 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
 {
     this->unpackedFiles = unpackedFiles;
     this->package = package;
+    this->package.sha256 = receivedSha256;
+    this->package.size = receivedSize;
     qDebug() << "Unpacking finished, result =" << res;
     if (cancelled) {
         qDebug() << "The installation was cancelled while unpacking, removing what it wrote";
@@ -417,6 +414,7 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
     options.diskutilImage = diskutilImageSupported(environment);
     options.environment = environment;
     options.requiredSigner = requiredSigner;
+    options.cloneCopy = platform::copyToolClones();
     const QString source = PrivilegedInstallScript::script(package, target, options);
     qDebug() << "About to launch the script: '" << source << "'";
     // The password prompt and root's installer take minutes: the window keeps painting meanwhile.
@@ -476,6 +474,8 @@ void ProductInstaller::onAdministratorScriptEnded(bool succeeded, const QVariant
         message = QString::fromLatin1(PrivilegedInstallScript::packageChangedMessage);
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
         message = QString::fromLatin1(PrivilegedInstallScript::packageNotSignedMessage);
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
+        message = QString::fromLatin1(PrivilegedInstallScript::itemMissingMessage);
     if (message.isEmpty())
         message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     if (message.trimmed().isEmpty()) {

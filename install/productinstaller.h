@@ -182,8 +182,11 @@ private:
     QString archivePath;
     QString installerPath;
     QStringList unpackedFiles;
-    // What the administrator command copies, checks and installs from.
+    // What the administrator command copies, checks and installs from, and the digest and size
+    // of the download's bytes as they arrived, which it checks its copy against.
     VerifiedPackage package;
+    QByteArray receivedSha256;
+    qint64 receivedSize = -1;
     QString requiredSigner;
     // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
     bool cancelled = false;

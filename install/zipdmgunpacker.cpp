@@ -2,7 +2,6 @@
 
 #include "install/diskimage.h"
 #include "install/fileremoval.h"
-#include "support/sha256.h"
 
 #include <QDebug>
 #include <QFile>
@@ -79,14 +78,12 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
     if (kind == QLatin1String(".zip")) {
         const QString destination =
             targetPath + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
-        if (!unzip(archive, destination, installerPath, package.sha256, error))
+        if (!unzip(archive, destination, installerPath, error))
             return fail(error);
-        package.file = installerPath;
+        package.file = archive;
         package.itemInArchive = installerPath.mid(destination.size() + 1);
     } else {
         package.file = archive;
-        if (!downloadDigest(archive, package.sha256, error))
-            return fail(error);
         if (kind == QLatin1String(".dmg")) {
             QString mountFolder = targetPath;
             if (!mountDiskImage(archive, installerPath, mountFolder, error, environment))
@@ -100,31 +97,12 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
     Q_EMIT unpackingFinished(true, QString(), installerPath, unpackedFiles, package);
 }
 
-bool ZipDMGUnpacker::downloadDigest(const QString &path, QByteArray &digest, QString &error)
-{
-    if (!verifiedDigest.isEmpty()) {
-        digest = verifiedDigest;
-        return true;
-    }
-    // Fetched without a checksum (over HTTPS): the bytes as they arrived are what is trusted.
-    QFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::ReadOnly) || !Sha256::hexHashOfDevice(file, digest, reason)) {
-        error = QStringLiteral("Failed to read the installer package.<br><br>%1")
-                    .arg(reason.isEmpty() ? file.errorString() : reason);
-        return false;
-    }
-    return true;
-}
-
 bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
-                           QString &installerPath, QByteArray &itemDigest, QString &error)
+                           QString &installerPath, QString &error)
 {
     qDebug() << "Unzipping" << archive;
     Unzipper unzipper(limits);
     unzipper.setCancelCheck([this] { return cancelRequested.load(); });
-    // Only the installer item's digest is handed on.
-    unzipper.setDigestFilter(&ZipDMGUnpacker::isInstallerItem);
     QString readerError;
     if (!unzipper.open(archive, readerError)) {
         error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);
@@ -138,11 +116,8 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
         return false;
     }
     const QString item = installerItemIn(written, destination);
-    if (!item.isEmpty()) {
+    if (!item.isEmpty())
         installerPath = destination + QLatin1Char('/') + item;
-        // Taken as the bytes were written; a folder item has none.
-        itemDigest = unzipper.writtenDigest(installerPath);
-    }
     if (installerPath.isEmpty()) {
         error = QStringLiteral(
             "Failed to download the installer package.<br><br>Unrecognized contents.");
@@ -151,8 +126,8 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     }
     unpackedFiles << written;
     unzipper.close();
-    if (!QFile::remove(archive))
-        qDebug() << "Failed to delete" << archive << " after unpacking it";
+    // The archive stays until the administrator command has copied it: root installs from its
+    // own extraction of the verified bytes, never from what was extracted here.
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Turns a downloaded installer file into the path of an installer that can be run: a zip
-// archive is extracted next to it and deleted, a disk image is mounted read-only until
+// archive is extracted next to it (and kept: the administrator command extracts its own copy
+// of it, and the product installer deletes it afterwards), a disk image is mounted read-only until
 // on_finalize, anything else is the installer itself. Lives on the product installer's unpack
 // thread and is reached only through queued signals, except setCancelled, which stops a
 // running extraction from any thread. A failed or cancelled extraction removes what it wrote.
@@ -26,7 +27,7 @@ public:
 
     // Whether path, as an extraction reports it (a folder with a trailing "/"), names an
     // installer: a .pkg, .app, .aex or .plugin. The first one an extraction wrote is the one
-    // used, and only such files are hashed while they are extracted.
+    // used.
     static bool isInstallerItem(const QString &path);
 
     // The installer item among the paths an extraction into top reported, as a path relative
@@ -39,14 +40,6 @@ public:
     // Thread-safe. While set, a running extraction stops within one chunk and a new one fails
     // at once, both with everything they wrote removed. A disk image mount is not stopped.
     void setCancelled(bool cancelled);
-
-    // The SHA-256 (hexadecimal, any case) the downloaded files were verified against; empty:
-    // each is hashed here before it is used. Call it on the unpacker's thread (or before it
-    // moves there), ahead of the unpack it applies to.
-    void setVerifiedDigest(const QString &sha256)
-    {
-        verifiedDigest = sha256.trimmed().toLower().toLatin1();
-    }
 
     // Every path that successful extractions have written. Read it only while the unpack
     // thread is not running this object.
@@ -61,7 +54,8 @@ public:
 
 Q_SIGNALS:
     // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
-    // request wrote is left on disk. package is what the administrator command installs from.
+    // request wrote is left on disk. package names the downloaded file and where the item is
+    // in it; its digest and size are the downloader's to give.
     void unpackingFinished(bool res, const QString &error, const QString &installerPath,
                            const QStringList &unpackedFiles, const VerifiedPackage &package);
 
@@ -72,14 +66,11 @@ public Q_SLOTS:
 
 private:
     [[nodiscard]] bool unzip(const QString &archive, const QString &destination,
-                             QString &installerPath, QByteArray &itemDigest, QString &error);
-    // The downloaded file's digest: the one it was verified against, or its own.
-    [[nodiscard]] bool downloadDigest(const QString &path, QByteArray &digest, QString &error);
+                             QString &installerPath, QString &error);
 
     QStringList unpackedFiles;
     QString mountPoint;
     Unzipper::Limits limits;
-    QByteArray verifiedDigest;
     std::atomic<bool> cancelRequested{false};
     SystemEnvironment environment;
 };

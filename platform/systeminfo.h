@@ -16,4 +16,8 @@ QString osVersionString();
 // The operating system's version number.
 QVersionNumber osVersionNumber();
 
+// Whether the system's /bin/cp clones a file with -c where the volume can (macOS's cp, which
+// falls back to a copy elsewhere); GNU cp reads -c as something else.
+bool copyToolClones();
+
 } // namespace platform

@@ -42,4 +42,9 @@ QVersionNumber osVersionNumber()
     }
 }
 
+bool copyToolClones()
+{
+    return true;
+}
+
 } // namespace platform

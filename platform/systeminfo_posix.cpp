@@ -37,4 +37,9 @@ QVersionNumber osVersionNumber()
     return QVersionNumber::fromString(QSysInfo::productVersion());
 }
 
+bool copyToolClones()
+{
+    return false;
+}
+
 } // namespace platform

@@ -24,6 +24,12 @@ SystemEnvironment::SystemEnvironment()
     : toolRoot(QString::fromUtf8(BuildConfig::toolRoot)), fileRoot(defaultFileRoot()),
       websiteHost(QString::fromUtf8(BuildConfig::websiteHostName))
 {
+    if (toolRoot.isEmpty())
+        return;
+    QString machine = qEnvironmentVariable("ORLUMO_DEMO_MACHINE");
+    if (machine.isEmpty())
+        machine = QDir::homePath() + QStringLiteral("/.orlumo-demo-machine");
+    toolVariables << QStringLiteral("ORLUMO_DEMO_MACHINE=") + machine;
 }
 
 std::string SystemEnvironment::toolPath(const std::string &macPath) const

@@ -9,6 +9,7 @@
 #include "support/processrunner.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVersionNumber>
 
 #include <chrono>
@@ -23,6 +24,10 @@ struct SystemEnvironment
     QString fileRoot;
     // Host and optional ":port" of the maker's web site.
     QString websiteHost;
+    // "NAME=value" entries the administrator command hands to the system tools beside PATH,
+    // which is all it keeps of any environment: none on macOS; with simulated tools, where their
+    // machine is (ORLUMO_DEMO_MACHINE, as they look for it in the launcher's own environment).
+    QStringList toolVariables;
     // The system version that picks the disk-image tool; null: the running system's.
     QVersionNumber osVersion;
     // How long the installed-product detection tools (pkgutil, mdfind, mdls) may run. They

@@ -25,7 +25,8 @@ Configure configureRelease(const QString &build, const QMap<QString, QString> &e
     for (const char *name :
          {"ORLUMO_WEBSITE_HOST", "ORLUMO_SUPPORT_REQUEST_URL", "ORLUMO_SUPPORT_EMAIL",
           "ORLUMO_CATALOG_PUBLIC_KEY_FILE", "ORLUMO_EXTRA_CA_FILE", "ORLUMO_CRASH_REPORT_DSN",
-          "ORLUMO_CRASH_CLIENT_DIR", "ORLUMO_MIGRATION_EDITION"})
+          "ORLUMO_CRASH_CLIENT_DIR", "ORLUMO_MIGRATION_EDITION", "ORLUMO_PACKAGE_SIGNER",
+          "ORLUMO_ALLOW_UNSIGNED_PACKAGES"})
         env.remove(name);
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         env.insert(it.key(), it.value());
@@ -93,6 +94,10 @@ private Q_SLOTS:
         QTest::newRow("demo CA") << "ORLUMO_EXTRA_CA_FILE"
                                  << "<build>/demo-depot/ca.pem"
                                  << "ORLUMO_EXTRA_CA_FILE is the demo depot's CA";
+        QTest::newRow("no package signer")
+            << "ORLUMO_PACKAGE_SIGNER"
+            << ""
+            << "ORLUMO_PACKAGE_SIGNER is empty: give the Developer ID team";
         QTest::newRow("tool root") << "ORLUMO_TOOL_ROOT"
                                    << "/opt/macos-root"
                                    << "ORLUMO_TOOL_ROOT is /opt/macos-root";
@@ -134,13 +139,31 @@ private Q_SLOTS:
         QVERIFY2(result.exitCode != 0, qPrintable(result.output));
         for (const char *variable :
              {"ORLUMO_WEBSITE_HOST is empty", "ORLUMO_SUPPORT_REQUEST_URL is empty",
-              "ORLUMO_SUPPORT_EMAIL is the placeholder", "ORLUMO_CATALOG_PUBLIC_KEY_FILE names"})
+              "ORLUMO_SUPPORT_EMAIL is the placeholder", "ORLUMO_CATALOG_PUBLIC_KEY_FILE names",
+              "ORLUMO_PACKAGE_SIGNER is empty"})
             QVERIFY2(result.output.contains(variable), qPrintable(result.output));
+    }
+
+    // A signer named, or unsigned packages allowed in so many words.
+    void releaseValuesPass_data()
+    {
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("allowUnsigned");
+        QTest::newRow("signer named") << "A1B2C3D4E5"
+                                      << "";
+        QTest::newRow("unsigned allowed") << ""
+                                          << "ON";
     }
 
     void releaseValuesPass()
     {
-        const Configure result = configureRelease(m_dir.filePath("release"), releaseValues(), {});
+        QFETCH(QString, signer);
+        QFETCH(QString, allowUnsigned);
+        QMap<QString, QString> environment = releaseValues();
+        environment.insert("ORLUMO_PACKAGE_SIGNER", signer);
+        environment.insert("ORLUMO_ALLOW_UNSIGNED_PACKAGES", allowUnsigned);
+        const Configure result = configureRelease(
+            m_dir.filePath(QStringLiteral("release-") + QTest::currentDataTag()), environment, {});
         QVERIFY2(result.exitCode == 0, qPrintable(result.output));
         QVERIFY(!result.output.contains("must not ship"));
     }
@@ -151,7 +174,8 @@ private:
         return {{"ORLUMO_WEBSITE_HOST", "www.orlumo.example"},
                 {"ORLUMO_SUPPORT_REQUEST_URL", "https://www.orlumo.example/support/request"},
                 {"ORLUMO_SUPPORT_EMAIL", "support@orlumo.example"},
-                {"ORLUMO_CATALOG_PUBLIC_KEY_FILE", m_dir.filePath("public.pem")}};
+                {"ORLUMO_CATALOG_PUBLIC_KEY_FILE", m_dir.filePath("public.pem")},
+                {"ORLUMO_PACKAGE_SIGNER", "A1B2C3D4E5"}};
     }
 
     QTemporaryDir m_dir;

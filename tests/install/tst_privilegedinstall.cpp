@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -29,7 +30,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Resource = TestHttpServer::Resource;
 
@@ -121,61 +125,87 @@ private Q_SLOTS:
 
     void init() { QDir(folder).removeRecursively(); }
 
-    // On macOS (no tool root) the command reads as a person would write it: copy, check, install
-    // from the copy, and clean up on every way out.
+    // On macOS (no tool root) the command reads as a person would write it: an empty
+    // environment, root's own folder, a copy that reads nothing but a regular file's bytes and
+    // is checked for type, size and digest, the item from root's own extraction or volume, and
+    // cleanup on every way out.
     void scriptText_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("item");
+        QTest::addColumn<VerifiedPackage>("package");
         QTest::addColumn<bool>("diskutil");
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("steps");
         const QString start = "d=$(/usr/bin/mktemp -d /tmp/OrlumoInstall.XXXXXX) || exit 1; ";
-        const QString check = "[ \"${s%% *}\" = 'ab12' ] || { echo 'The installer package changed "
-                              "on disk after it was verified, so nothing was installed.' >&2; "
-                              "exit 65; }; ";
+        const QString changed = "{ echo 'The installer package changed on disk after it was "
+                                "verified, so nothing was installed.' >&2; exit 65; }";
+        const auto copy = [&](const QString &file) {
+            return ": > \"$c\" || exit 1; ( ulimit -f 1 && exec /bin/cp -c -RP '" + file +
+                   "' \"$c\" ) </dev/null & p=$!; ( /bin/sleep 60 & t=$!; trap 'kill $t; exit "
+                   "0' TERM; wait $t; kill -KILL $p ) >/dev/null 2>&1 & w=$!; wait $p; r=$?; "
+                   "kill $w 2>/dev/null; wait $w; [ $r -eq 0 ] && [ -n \"$(/usr/bin/find "
+                   "\"$c\" -prune -type f -size 4c)\" ] || " +
+                   changed +
+                   "; s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" "
+                   "= 'ab12' ] || " +
+                   changed + "; ";
+        };
+        const QString itemCheck =
+            "[ -n \"$(/usr/bin/find \"$i\" -prune -type f)\" ] || { echo 'The installer "
+            "package was not found in the verified download, so nothing was installed.' >&2; "
+            "exit 67; }; ";
+        const QString install = "/usr/sbin/installer -pkg \"$i\" -target '/Volumes/Bob'\\''s'";
         QTest::newRow("flat package")
-            << "/Users/a/Depot/Orlumo Depot.pkg" << QString() << false
-            << start +
-                   "trap '/bin/rm -rf \"$d\"' EXIT; /bin/cp '/Users/a/Depot/Orlumo Depot.pkg' "
-                   "\"$d/package.pkg\" || exit 1; s=$(/usr/bin/shasum -a 256 < "
-                   "\"$d/package.pkg\") || exit 1; " +
-                   check +
-                   "/usr/sbin/installer -pkg \"$d/package.pkg\" -target '/Volumes/Bob'\\''s'";
-        const QString imageSteps =
+            << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.pkg", "ab12", 4, {}, {}} << false
+            << start + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'Orlumo Depot.pkg'; " +
+                   copy("/Users/a/Depot/Orlumo Depot.pkg") + "i=\"$c\"; " + install;
+        QTest::newRow("zip archive")
+            << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.zip",
+                               "ab12",
+                               4,
+                               {},
+                               "Orlumo-Depot-2.1/Orlumo Depot.pkg"}
+            << false
+            << start + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
+                   copy("/Users/a/Depot/Orlumo Depot.zip") +
+                   "/bin/mkdir \"$d/tree\" || exit 1; /usr/bin/ditto -x -k \"$c\" \"$d/tree\" "
+                   "|| exit 1; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
+                   itemCheck + install;
+        const QString imageStart =
             " >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir \"$d/volume\" \"$d\" "
-            "2>/dev/null; }; trap cleanup EXIT; /bin/cp '/Users/a/Depot/Orlumo Depot.dmg' "
-            "\"$d/image.dmg\" || exit 1; s=$(/usr/bin/shasum -a 256 < \"$d/image.dmg\") || exit "
-            "1; " +
-            check + "/bin/mkdir \"$d/volume\" || exit 1; ";
-        const QString install =
-            " >/dev/null || exit 1; /usr/sbin/installer -pkg \"$d/volume/\"'Orlumo Depot.pkg' "
-            "-target '/Volumes/Bob'\\''s'";
+            "2>/dev/null; }; trap cleanup EXIT; c=\"$d/\"'image.dmg'; " +
+            copy("/Users/a/Depot/Orlumo Depot.dmg") + "/bin/mkdir \"$d/volume\" || exit 1; ";
+        QString imageCheck = itemCheck;
+        imageCheck.replace("-type f", "\\( -type f -o -type d \\)");
+        const QString imageItem =
+            " >/dev/null || exit 1; i=\"$d/volume/\"'Orlumo Depot.pkg'; " + imageCheck + install;
+        const VerifiedPackage image{
+            "/Users/a/Depot/Orlumo Depot.dmg", "ab12", 4, "Orlumo Depot.pkg", {}};
         QTest::newRow("disk image, hdiutil")
-            << "/Users/a/Depot/Orlumo Depot.dmg"
-            << "Orlumo Depot.pkg" << false
-            << start + "cleanup() { /usr/bin/hdiutil detach \"$d/volume\"" + imageSteps +
-                   "/usr/bin/hdiutil attach \"$d/image.dmg\" -readonly -nobrowse -noverify "
-                   "-noautoopen -mountpoint \"$d/volume\"" +
-                   install;
+            << image << false
+            << start + "cleanup() { /usr/bin/hdiutil detach \"$d/volume\"" + imageStart +
+                   "/usr/bin/hdiutil attach \"$c\" -readonly -nobrowse -noverify -noautoopen "
+                   "-mountpoint \"$d/volume\"" +
+                   imageItem;
         QTest::newRow("disk image, diskutil")
-            << "/Users/a/Depot/Orlumo Depot.dmg"
-            << "Orlumo Depot.pkg" << true
-            << start + "cleanup() { /usr/sbin/diskutil eject \"$d/volume\"" + imageSteps +
+            << image << true
+            << start + "cleanup() { /usr/sbin/diskutil eject \"$d/volume\"" + imageStart +
                    "/usr/sbin/diskutil image -plist attach -nobrowse -readOnly -mountPoint "
-                   "\"$d/volume\" \"$d/image.dmg\"" +
-                   install;
+                   "\"$d/volume\" \"$c\"" +
+                   imageItem;
     }
 
     void scriptText()
     {
-        QFETCH(QString, file);
-        QFETCH(QString, item);
+        QFETCH(VerifiedPackage, package);
         QFETCH(bool, diskutil);
-        QFETCH(QString, command);
-        const VerifiedPackage package{file, "ab12", item, {}};
+        QFETCH(QString, steps);
         PrivilegedInstallScript::Options options;
         options.environment.toolRoot.clear();
+        options.environment.toolVariables.clear();
         options.diskutilImage = diskutil;
+        options.cloneCopy = true;
+        const QString command =
+            "exec /usr/bin/env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin /bin/sh -c " +
+            PrivilegedInstallScript::shellQuoted(steps);
         const QString actualCommand =
             PrivilegedInstallScript::command(package, "/Volumes/Bob's", options);
         const QString actualScript =
@@ -299,6 +329,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         FakeTools tools;
         fakeInstaller(tools);
+        tools.answerDittoExtraction();
         const QString canary = QDir::currentPath() + "/canary";
         QFile::remove(canary);
 
@@ -311,7 +342,9 @@ private Q_SLOTS:
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
         installer->launchInstallerLocally(target);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(tools.calls().size(), 1);
+        // Root's extraction of its copy, then the installer on the item in it.
+        QCOMPARE(tools.calls().size(), 2);
+        QCOMPARE(tools.callsOf("/usr/bin/ditto").size(), 1);
         const QList<QStringList> calls = tools.callsOf(installerTool);
         QCOMPARE(calls.size(), 1);
         QVERIFY(TestUtil::isPrivateInstallCopy(calls[0].value(1)));
@@ -463,30 +496,34 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 0);
     }
 
-    // A same-user program rewrites the package between its verification and the installation
-    // (here while the Depot app would be asked to quit): root installs only the verified bytes,
-    // and bytes that changed are not installed at all. For a disk image both the image and the
-    // item on the user's mount are rewritten.
+    // A same-user program rewrites what the launcher downloaded or unpacked between its
+    // verification and the installation (here while the Depot app would be asked to quit):
+    // root installs only the verified bytes, from its own copy of the download, and a changed
+    // download installs nothing. What the launcher extracted or mounted on its side is never
+    // what root installs, so changing it changes nothing.
     void swappedPackageNeverReachesTheInstaller_data()
     {
         QTest::addColumn<QByteArray>("path");
-        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<QString>("swapped");
         const QByteArray routes[] = {"/d/Orlumo%20Depot.pkg", "/d/Orlumo%20Depot.zip",
                                      "/d/Orlumo%20Depot.dmg"};
         for (const QByteArray &route : routes) {
             const QByteArray kind = route.right(3);
-            QTest::newRow(kind + ", as verified") << route << false;
-            QTest::newRow(kind + ", swapped") << route << true;
+            QTest::newRow(kind + ", as verified") << route << QString();
+            QTest::newRow(kind + ", download swapped") << route << "download";
         }
+        QTest::newRow("zip, extracted item swapped") << routes[1] << "item";
+        QTest::newRow("dmg, item on the mount swapped") << routes[2] << "item";
     }
 
     void swappedPackageNeverReachesTheInstaller()
     {
         QFETCH(QByteArray, path);
-        QFETCH(bool, swapped);
+        QFETCH(QString, swapped);
         FakeTools tools;
         fakeHdiutil(tools, 0);
         fakeInstaller(tools);
+        tools.answerDittoExtraction();
         const QByteArray verified = "the verified package";
         const bool zip = path.endsWith(".zip");
         auto installer = readyInstaller(
@@ -496,34 +533,160 @@ private Q_SLOTS:
         QVERIFY(installer);
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
-        if (swapped) {
-            const QString item = installer->installerFilePath();
-            const QString file = path.endsWith(".dmg") ? installer->archiveFilePath() : item;
-            QVERIFY(QFile::remove(file));
-            QVERIFY(TestUtil::writeFile(file, "evil"));
-            if (path.endsWith(".dmg")) {
-                QVERIFY(QDir(item).removeRecursively());
-                QVERIFY(TestUtil::writeFile(item, "evil"));
-            }
+        const QString item = installer->installerFilePath();
+        const QString download = installer->archiveFilePath();
+        if (swapped == "download") {
+            QVERIFY(QFile::remove(download));
+            QVERIFY(TestUtil::writeFile(download, "evil"));
+        } else if (swapped == "item") {
+            QVERIFY(QFileInfo(item).isDir() ? QDir(item).removeRecursively() : QFile::remove(item));
+            QVERIFY(TestUtil::writeFile(item, "evil"));
         }
         installer->launchInstallerLocally("/");
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
-        if (swapped) {
+        if (swapped == "download") {
             QCOMPARE(tools.callsOf(installerTool), QList<QStringList>());
             QCOMPARE(errors.size(), 1);
             QCOMPARE(errors.first().at(1).toString(),
                      QString(PrivilegedInstallScript::packageChangedMessage));
         } else {
+            QCOMPARE(errors.size(), 0);
             QCOMPARE(finished.size(), 1);
             QCOMPARE(tools.callsOf(installerTool).size(), 1);
             QVERIFY(TestUtil::isPrivateInstallCopy(tools.callsOf(installerTool)[0].value(1)));
             QCOMPARE(TestUtil::readFile(tools.root() + "/received"), verified);
         }
-        QVERIFY(!QFileInfo::exists(installer->archiveFilePath()));
+        // The download stayed for root to copy; the cleanup afterwards removed it.
+        QVERIFY(!QFileInfo::exists(download));
         // The whole command is in the log, as it was run.
         QVERIFY(!TestUtil::logMessages()
-                     .filter("About to launch the script: ' \"do shell script \\\"d=$(")
+                     .filter("About to launch the script: ' \"do shell script \\\"exec "
+                             "/usr/bin/env -i PATH=")
                      .isEmpty());
+    }
+
+    // Root reads nothing but a regular file of the verified size: a named pipe that would
+    // give it the verified bytes, a link to them, a link to an endless device, a folder that
+    // holds them, or the verified bytes with more after them, put in place of the download,
+    // install nothing, and none of them holds the command.
+    void rootCopiesOnlyARegularFileOfTheVerifiedSize_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("named pipe fed the verified bytes") << "pipe";
+        QTest::newRow("link to the verified bytes") << "link";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder holding the verified bytes") << "folder";
+        QTest::newRow("the verified bytes and 1 MiB more") << "longer";
+    }
+
+    void rootCopiesOnlyARegularFileOfTheVerifiedSize()
+    {
+        QFETCH(QString, planted);
+        FakeTools tools;
+        fakeInstaller(tools);
+        const QByteArray verified = "the verified package";
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", verified, tools);
+        QVERIFY(installer);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        const QString download = installer->archiveFilePath();
+        const QString elsewhere = folder + "/../Orlumo elsewhere.pkg";
+        QVERIFY(TestUtil::writeFile(elsewhere, verified));
+        QVERIFY(QFile::remove(download));
+        std::thread feeder;
+        if (planted == "pipe") {
+            QCOMPARE(mkfifo(QFile::encodeName(download).constData(), 0600), 0);
+            // Blocks until someone opens the pipe to read, then gives the verified bytes.
+            feeder = std::thread([download, verified] {
+                const int fd = ::open(QFile::encodeName(download).constData(), O_WRONLY);
+                if (fd >= 0) {
+                    [[maybe_unused]] const auto written =
+                        ::write(fd, verified.constData(), size_t(verified.size()));
+                    ::close(fd);
+                }
+            });
+        } else if (planted == "link") {
+            QVERIFY(QFile::link(elsewhere, download));
+        } else if (planted == "zero") {
+            QVERIFY(QFile::link("/dev/zero", download));
+        } else if (planted == "folder") {
+            QVERIFY(QDir().mkpath(download));
+            QVERIFY(TestUtil::writeFile(download + "/Orlumo Depot.pkg", verified));
+        } else {
+            QVERIFY(TestUtil::writeFile(download, verified + QByteArray(1024 * 1024, 'x')));
+        }
+        installer->launchInstallerLocally("/");
+        if (feeder.joinable()) {
+            // Lets the feeder go if nothing read the pipe.
+            const int reader =
+                ::open(QFile::encodeName(download).constData(), O_RDONLY | O_NONBLOCK);
+            feeder.join();
+            if (reader >= 0)
+                ::close(reader);
+        }
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().at(1).toString(),
+                 QString(PrivilegedInstallScript::packageChangedMessage));
+        QCOMPARE(tools.callsOf(installerTool), QList<QStringList>());
+        QFile::remove(elsewhere);
+        QFile::remove(download);
+        QDir(download).removeRecursively();
+    }
+
+    // Variables that make bash, Perl or the dynamic loader run the user's code, set for the
+    // user's processes: nothing of them reaches the administrator command. Its installer here
+    // starts a bash and a Perl, as the tools of a Mac do (its /bin/sh is bash; shasum is Perl),
+    // and every process in it runs through the dynamic loader; each would write the marker.
+    void environmentNeverReachesTheAdministratorCommand_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::newRow("BASH_ENV") << QStringList{"BASH_ENV=<dir>/attack.sh"};
+        QTest::newRow("PERL5OPT and PERL5LIB")
+            << QStringList{"PERL5LIB=<dir>", "PERL5OPT=-MOrlumoAttack"};
+        QTest::newRow("LD_PRELOAD") << QStringList{"LD_PRELOAD=" ORLUMO_PRELOAD_MARKER_LIBRARY,
+                                                   "ORLUMO_PRELOAD_MARKER=<marker>"};
+    }
+
+    void environmentNeverReachesTheAdministratorCommand()
+    {
+        QFETCH(QStringList, variables);
+        QTemporaryDir attacker;
+        QVERIFY(attacker.isValid());
+        const QString marker = attacker.filePath("marker");
+        QVERIFY(TestUtil::writeFile(attacker.filePath("attack.sh"),
+                                    "echo \"bash $0 $*\" >> '" + marker.toUtf8() + "'\n"));
+        QVERIFY(TestUtil::writeFile(attacker.filePath("OrlumoAttack.pm"),
+                                    "package OrlumoAttack; open(my $f, '>>', '" + marker.toUtf8() +
+                                        "'); print $f \"perl $0\\n\"; close($f); 1;\n"));
+        FakeTools tools;
+        FakeTools::Answer answer;
+        answer.action = QStringLiteral(
+            "/bin/bash -c : ; /usr/bin/perl -e 1; cat \"$2\" > \"$FAKETOOL_ROOT/received\"");
+        tools.answerOtherwise(installerTool, answer);
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
+        QVERIFY(installer);
+        QSignalSpy finished(installer.get(), &ProductInstaller::finished);
+        QStringList names;
+        for (QString variable : std::as_const(variables)) {
+            variable.replace("<dir>", attacker.path()).replace("<marker>", marker);
+            const qsizetype equals = variable.indexOf('=');
+            names << variable.left(equals);
+            qputenv(qPrintable(names.last()), variable.mid(equals + 1).toLocal8Bit());
+        }
+        installer->launchInstallerLocally("/");
+        for (const QString &name : std::as_const(names))
+            qunsetenv(qPrintable(name));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("xar!"));
+        // The scripting service's own shell and env, which empties the environment, start
+        // before the command can act (on macOS both are system binaries, for which the loader
+        // ignores DYLD_INSERT_LIBRARIES); nothing started after them may carry a mark.
+        QStringList inside;
+        for (const QByteArray &line : TestUtil::readFile(marker).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("/bin/sh -c exec /usr/bin/env -i ") &&
+                !line.startsWith("/usr/bin/env -i "))
+                inside << QString::fromUtf8(line);
+        }
+        QVERIFY2(inside.isEmpty(), qPrintable(inside.join('\n')));
     }
 
     // With a required signer the copy is installed only when pkgutil finds it signed by a

@@ -134,7 +134,8 @@ private Q_SLOTS:
         const QString unpacked = folder + "/Orlumo Depot";
         QCOMPARE(installer.installerFilePath(), unpacked + "/Orlumo Depot.pkg");
         QCOMPARE(installer.archiveFilePath(), folder + "/Orlumo Depot.zip");
-        QVERIFY(!QFileInfo::exists(installer.archiveFilePath()));
+        // Kept for the administrator command to copy; the cleanup after it removes it.
+        QVERIFY(QFileInfo::exists(installer.archiveFilePath()));
         QCOMPARE(installer.unpackedFilePaths(),
                  QStringList({unpacked + "/", unpacked + "/Docs/", unpacked + "/Docs/readme",
                               unpacked + "/Orlumo Depot.pkg"}));
@@ -152,6 +153,7 @@ private Q_SLOTS:
         success.output = "installer: The install was successful.\n";
         success.action = "cat \"$2\" > \"$FAKETOOL_ROOT/received\"";
         tools.answerOtherwise("/usr/sbin/installer", success);
+        tools.answerDittoExtraction();
         installer.setSystemEnvironment(tools.environment());
         QSignalSpy installerFinished(&installer, &ProductInstaller::installerFinished);
         installer.launchInstallerLocally("/");
@@ -490,13 +492,16 @@ private Q_SLOTS:
         Q_EMIT run.installer->unpackFiles(archive, folder);
         QElapsedTimer waited;
         waited.start();
-        while (QFileInfo::exists(archive) && waited.elapsed() < 20000)
+        const QString last = folder + "/Orlumo Depot/Extras/Payload/app";
+        while (!QFileInfo::exists(last) && waited.elapsed() < 20000)
             QThread::msleep(10);
-        QVERIFY(!QFileInfo::exists(archive));
-        QVERIFY(QFileInfo::exists(folder + "/Orlumo Depot/Extras/Payload/app"));
+        QVERIFY(QFileInfo::exists(last));
+        // The unpacker reports right after its last file (the archive stays: it is this
+        // test's own, not a download).
+        QThread::msleep(100);
         run.installer.reset();
         QCOMPARE(run.downloaded->size(), 0);
-        QCOMPARE(filesBelow(folder), QStringList());
+        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot.zip"}));
     }
 
     // Folders are deleted with their contents only where the path names the product.

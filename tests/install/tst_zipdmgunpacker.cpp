@@ -6,7 +6,6 @@
 #include "testutil.h"
 #include "zipfixture.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -90,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(outcome.installerPath, destination + "/" + installer);
         for (const Entry &entry : entries)
             QVERIFY(outcome.unpackedFiles.contains(destination + "/" + entry.name));
-        QVERIFY(!QFileInfo::exists(archive));
+        // Kept for the administrator command, which extracts its own copy of it.
+        QVERIFY(QFileInfo::exists(archive));
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(log.contains(QString("Need to unpack \"%1\"  to  \"%2\"").arg(archive, folder)));
@@ -180,11 +180,7 @@ private Q_SLOTS:
         const QString top = folder + "/" + QFileInfo(archiveName).completeBaseName();
         QCOMPARE(outcome.installerPath, top + "/" + item);
         QCOMPARE(outcome.package.itemInArchive, item);
-        QCOMPARE(outcome.package.file, outcome.installerPath);
-        // A flat package's digest is that of its own bytes, the AppleDouble file's never.
-        if (item.endsWith(".pkg"))
-            QCOMPARE(outcome.package.sha256,
-                     QCryptographicHash::hash("xar!", QCryptographicHash::Sha256).toHex());
+        QCOMPARE(outcome.package.file, archive);
     }
 
     void zipFailures_data()

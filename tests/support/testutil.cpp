@@ -28,7 +28,9 @@ QString launcherPath()
 bool isPrivateInstallCopy(const QString &path)
 {
     static const QRegularExpression copy(
-        QStringLiteral("^/tmp/OrlumoInstall\\.[A-Za-z0-9]{6}/(package\\.pkg|volume/.+)$"));
+        QStringLiteral(
+            "^/tmp/OrlumoInstall\\.[A-Za-z0-9]{6}/([^/]+\\.[Pp][Kk][Gg]|volume/.+|tree/.+)$"),
+        QRegularExpression::DotMatchesEverythingOption);
     return copy.match(path).hasMatch() && !QFileInfo::exists(QFileInfo(path).absolutePath());
 }
 

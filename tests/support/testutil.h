@@ -12,8 +12,9 @@ QString sourceDir();
 QString binaryDir();
 QString launcherPath();
 // True for the package path the administrator command hands the installer: its own copy in
-// the folder it made under /tmp (a flat package, or the item on the volume of its image
-// copy), a folder that is gone once the command has ended.
+// the folder it made under /tmp (a flat package under its own name, the item in its own
+// extraction of the zip archive, or the item on the volume of its image copy), a folder that
+// is gone once the command has ended.
 bool isPrivateInstallCopy(const QString &path);
 
 // The install log of the current HOME and its lines (without time stamps when asked).

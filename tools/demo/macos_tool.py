@@ -1,5 +1,5 @@
-"""The simulated macOS command-line tools: pkgutil, mdfind, mdls, hdiutil, diskutil, installer
-and open. The build installs one small wrapper per tool under the tool root; each runs
+"""The simulated macOS command-line tools: pkgutil, mdfind, mdls, hdiutil, diskutil, installer,
+open and ditto (extraction of a zip archive only). The build installs one small wrapper per tool under the tool root; each runs
 `macos_tool.py <tool> <arguments...>`. Every call is recorded in the machine's calls.log.
 
 Scenario switches (files in the machine's scenario/ folder):
@@ -11,6 +11,7 @@ import os
 import plistlib
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -178,6 +179,41 @@ def installer(machine, arguments):
     return 0
 
 
+def ditto(machine, arguments):
+    """`ditto -x -k ARCHIVE FOLDER`: the archive's files, folders and links, with their modes
+    (set-user-ID bits and the like dropped), created in FOLDER."""
+    if len(arguments) != 4 or arguments[:2] != ["-x", "-k"]:
+        simmac.fail("Usage: ditto [ <options> ] src [ ... src ] dst")
+    archive, folder = arguments[2], arguments[3]
+    try:
+        os.makedirs(folder, exist_ok=True)
+        links = []
+        with zipfile.ZipFile(archive) as source:
+            for info in source.infolist():
+                parts = [part for part in info.filename.split("/") if part not in ("", ".")]
+                if not parts or ".." in parts:
+                    continue
+                path = os.path.join(folder, *parts)
+                mode = info.external_attr >> 16
+                if stat.S_ISLNK(mode):
+                    links.append((path, source.read(info).decode("utf-8")))
+                elif info.filename.endswith("/"):
+                    os.makedirs(path, exist_ok=True)
+                else:
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    with source.open(info) as data, open(path, "wb") as out:
+                        shutil.copyfileobj(data, out, 1024 * 1024)
+                    if mode & 0o777:
+                        os.chmod(path, mode & 0o777)
+        # Last, as ditto does, so that nothing is written through a link from the archive.
+        for path, target in links:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.symlink(target, path)
+    except (OSError, zipfile.BadZipFile, UnicodeDecodeError) as error:
+        simmac.fail("ditto: %s: %s" % (archive, error))
+    return 0
+
+
 def open_tool(machine, arguments):
     if len(arguments) < 2 or arguments[0] != "-a":
         simmac.fail("Usage: open [-a <application>] [--args arguments]")
@@ -202,7 +238,7 @@ def open_tool(machine, arguments):
 
 TOOLS = {
     "pkgutil": pkgutil, "mdfind": mdfind, "mdls": mdls, "hdiutil": hdiutil,
-    "diskutil": diskutil, "installer": installer, "open": open_tool,
+    "diskutil": diskutil, "installer": installer, "open": open_tool, "ditto": ditto,
 }
 
 

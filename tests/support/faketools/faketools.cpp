@@ -122,6 +122,15 @@ void FakeTools::install(const QString &tool)
     QDir().mkpath(toolFolder(tool));
 }
 
+void FakeTools::answerDittoExtraction()
+{
+    Answer extract;
+    extract.action = QStringLiteral(
+        "[ \"$1 $2\" = '-x -k' ] && /usr/bin/python3 -c 'import sys, zipfile; "
+        "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \"$3\" \"$4\" || exit 1");
+    answerOtherwise(QStringLiteral("/usr/bin/ditto"), extract);
+}
+
 void FakeTools::addRule(const QString &tool, const QString &ruleName, const QStringList *arguments,
                         const Answer &answer)
 {

@@ -57,6 +57,9 @@ public:
     void answerOtherwise(const QString &tool, const Answer &answer);
     // Creates the tool without any rule (it then prints nothing and exits with status 1).
     void install(const QString &tool);
+    // A /usr/bin/ditto that extracts "ditto -x -k ARCHIVE FOLDER" as the system's does for a
+    // plain archive (Python's zipfile, which is all the tests' archives need).
+    void answerDittoExtraction();
 
     // Every call of every tool so far, in the order they started.
     QList<Call> calls() const;
