@@ -1,19 +1,18 @@
 // Preloaded into a process, appends one line to the file ORLUMO_PRELOAD_MARKER names: the
-// process's command line, its arguments separated by spaces. Nothing happens without the
-// variable.
+// process's command line and, after " <- ", its parent's, arguments separated by spaces (a
+// tool reading its standard input names no file; the shell that started it does). Nothing
+// happens without the variable.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
-__attribute__((constructor)) void markThisProcess()
+void appendCommandLine(FILE *out, const char *path)
 {
-    const char *marker = std::getenv("ORLUMO_PRELOAD_MARKER");
-    if (!marker || !*marker)
-        return;
     char line[4096] = {};
     size_t length = 0;
-    if (FILE *commandLine = std::fopen("/proc/self/cmdline", "rb")) {
+    if (FILE *commandLine = std::fopen(path, "rb")) {
         length = std::fread(line, 1, sizeof line - 1, commandLine);
         std::fclose(commandLine);
     }
@@ -21,10 +20,24 @@ __attribute__((constructor)) void markThisProcess()
         if (line[i] == '\0')
             line[i] = ' ';
     }
-    if (FILE *out = std::fopen(marker, "a")) {
-        std::fprintf(out, "%s\n", line);
-        std::fclose(out);
-    }
+    std::fputs(line, out);
+}
+
+__attribute__((constructor)) void markThisProcess()
+{
+    const char *marker = std::getenv("ORLUMO_PRELOAD_MARKER");
+    if (!marker || !*marker)
+        return;
+    FILE *out = std::fopen(marker, "a");
+    if (!out)
+        return;
+    appendCommandLine(out, "/proc/self/cmdline");
+    char parent[64];
+    std::snprintf(parent, sizeof parent, "/proc/%d/cmdline", int(getppid()));
+    std::fputs(" <- ", out);
+    appendCommandLine(out, parent);
+    std::fputs("\n", out);
+    std::fclose(out);
 }
 
 } // namespace
