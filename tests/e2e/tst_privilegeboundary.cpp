@@ -85,16 +85,7 @@ private Q_SLOTS:
         E2e::Machine machine;
         QTemporaryDir attacker;
         const QString marker = attacker.filePath("marker");
-        QVERIFY(TestUtil::writeFile(
-            attacker.filePath("attack.sh"),
-            "echo \"bash $0 $* <- $(tr '\\0' ' ' < /proc/$PPID/cmdline)\" >> '" + marker.toUtf8() +
-                "'\n"));
-        QVERIFY(TestUtil::writeFile(
-            attacker.filePath("OrlumoAttack.pm"),
-            "package OrlumoAttack; open(my $f, '>>', '" + marker.toUtf8() +
-                "'); open(my $p, '<', '/proc/' . getppid() . '/cmdline'); my $c = <$p>; "
-                "$c =~ tr/\\0/ /; print $f \"perl $0 @ARGV <- $c\\n\"; "
-                "close($f); 1;\n"));
+        QVERIFY(TestUtil::writeAttackerPayloads(attacker.path(), marker));
         QStringList names;
         for (QString variable : std::as_const(variables)) {
             variable.replace("<dir>", attacker.path()).replace("<marker>", marker);
@@ -110,16 +101,7 @@ private Q_SLOTS:
         QCOMPARE(machine.calls("ditto").size(), 1);
         QCOMPARE(machine.calls("installer").size(), 1);
         QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
-        // Processes of the command name its folder; the scripting service's shell and env,
-        // which empties the environment, start before the command can act (on macOS both are
-        // system binaries, for which the loader ignores DYLD_INSERT_LIBRARIES).
-        QStringList inside;
-        for (const QByteArray &line : TestUtil::readFile(marker).split('\n')) {
-            if (line.contains("OrlumoInstall") &&
-                !line.startsWith("/bin/sh -c exec /usr/bin/env -i ") &&
-                !line.startsWith("/usr/bin/env -i "))
-                inside << QString::fromUtf8(line);
-        }
+        const QStringList inside = TestUtil::marksInsideTheAdministratorCommand(marker);
         QVERIFY2(inside.isEmpty(), qPrintable(inside.join('\n')));
         QVERIFY(machine.waitForDepotApp());
     }

@@ -652,11 +652,7 @@ private Q_SLOTS:
         QTemporaryDir attacker;
         QVERIFY(attacker.isValid());
         const QString marker = attacker.filePath("marker");
-        QVERIFY(TestUtil::writeFile(attacker.filePath("attack.sh"),
-                                    "echo \"bash $0 $*\" >> '" + marker.toUtf8() + "'\n"));
-        QVERIFY(TestUtil::writeFile(attacker.filePath("OrlumoAttack.pm"),
-                                    "package OrlumoAttack; open(my $f, '>>', '" + marker.toUtf8() +
-                                        "'); print $f \"perl $0\\n\"; close($f); 1;\n"));
+        QVERIFY(TestUtil::writeAttackerPayloads(attacker.path(), marker));
         FakeTools tools;
         FakeTools::Answer answer;
         answer.action = QStringLiteral(
@@ -672,20 +668,14 @@ private Q_SLOTS:
             names << variable.left(equals);
             qputenv(qPrintable(names.last()), variable.mid(equals + 1).toLocal8Bit());
         }
+        // The command starts on a thread of its own: the variables stay until it has ended.
         installer->launchInstallerLocally("/");
+        const bool ended = finished.wait(5000);
         for (const QString &name : std::as_const(names))
             qunsetenv(qPrintable(name));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(ended);
         QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("xar!"));
-        // The scripting service's own shell and env, which empties the environment, start
-        // before the command can act (on macOS both are system binaries, for which the loader
-        // ignores DYLD_INSERT_LIBRARIES); nothing started after them may carry a mark.
-        QStringList inside;
-        for (const QByteArray &line : TestUtil::readFile(marker).split('\n')) {
-            if (!line.isEmpty() && !line.startsWith("/bin/sh -c exec /usr/bin/env -i ") &&
-                !line.startsWith("/usr/bin/env -i "))
-                inside << QString::fromUtf8(line);
-        }
+        const QStringList inside = TestUtil::marksInsideTheAdministratorCommand(marker);
         QVERIFY2(inside.isEmpty(), qPrintable(inside.join('\n')));
     }
 

@@ -34,6 +34,31 @@ bool isPrivateInstallCopy(const QString &path)
     return copy.match(path).hasMatch() && !QFileInfo::exists(QFileInfo(path).absolutePath());
 }
 
+QStringList marksInsideTheAdministratorCommand(const QString &markerFile)
+{
+    static const QRegularExpression inside(QStringLiteral(
+        "(^| <- )/bin/sh -c d=\\$\\(|/tmp/OrlumoInstall\\.(?!XXXXXX)[A-Za-z0-9]{6}/"));
+    QStringList found;
+    for (const QByteArray &line : readFile(markerFile).split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (inside.match(text).hasMatch())
+            found << text;
+    }
+    return found;
+}
+
+bool writeAttackerPayloads(const QString &folder, const QString &markerFile)
+{
+    const QByteArray marker = markerFile.toUtf8();
+    return writeFile(folder + "/attack.sh",
+                     "echo \"bash $0 $* <- $(tr '\\0' ' ' < /proc/$PPID/cmdline)\" >> '" + marker +
+                         "'\n") &&
+           writeFile(folder + "/OrlumoAttack.pm",
+                     "package OrlumoAttack; open(my $f, '>>', '" + marker +
+                         "'); open(my $p, '<', '/proc/' . getppid() . '/cmdline'); my $c = <$p>; "
+                         "$c =~ tr/\\0/ /; print $f \"perl $0 @ARGV <- $c\\n\"; close($f); 1;\n");
+}
+
 QString installLogPath()
 {
     return QDir::homePath() + "/Library/Logs/Orlumo/Orlumo Depot Installer/install_log.txt";

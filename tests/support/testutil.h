@@ -16,6 +16,15 @@ QString launcherPath();
 // extraction of the zip archive, or the item on the volume of its image copy), a folder that
 // is gone once the command has ended.
 bool isPrivateInstallCopy(const QString &path);
+// The lines of an attacker's marker file (each "<command line> <- <parent's command line>")
+// written from inside the administrator command: by its own shell (the one that makes root's
+// folder), a process that shell started, or a process naming root's folder. The scripting
+// service's layers and the env that empties the environment start before the command can act,
+// and their lines are not counted.
+QStringList marksInsideTheAdministratorCommand(const QString &markerFile);
+// What an attacker's BASH_ENV (folder/attack.sh) and PERL5OPT=-MOrlumoAttack with
+// PERL5LIB=folder would run: each appends such a line to markerFile.
+[[nodiscard]] bool writeAttackerPayloads(const QString &folder, const QString &markerFile);
 
 // The install log of the current HOME and its lines (without time stamps when asked).
 QString installLogPath();
