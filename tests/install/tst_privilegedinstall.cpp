@@ -583,9 +583,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, planted);
         FakeTools tools;
+        fakeHdiutil(tools, 0);
         fakeInstaller(tools);
         const QByteArray verified = "the verified package";
-        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", verified, tools);
+        // A folder in place of a bare package is refused before root is asked; in place of a
+        // disk image, whose item may be a folder, it reaches root's copy.
+        auto installer =
+            readyInstaller(planted == "folder" ? "/d/Orlumo%20Depot.dmg" : "/d/Orlumo%20Depot.pkg",
+                           verified, tools);
         QVERIFY(installer);
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
         const QString download = installer->archiveFilePath();
