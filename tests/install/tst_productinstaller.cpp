@@ -413,10 +413,11 @@ private Q_SLOTS:
         QCOMPARE(server->requests().first().header("Range"),
                  "bytes=" + QByteArray::number(body.size() / 2) + "-");
         // Only this run's extraction is left of the tree (its staging folder went with the
-        // earlier tree), beside the user's file and the note of what this run made.
+        // earlier tree), beside the user's file, the note of what this run made and the
+        // archive, kept for the administrator command to copy.
         const QStringList left = filesBelow(folder);
         QCOMPARE(left.filter(QRegularExpression("^[^/]*$")),
-                 QStringList({".made", "Orlumo Depot", "notes.txt"}));
+                 QStringList({".made", "Orlumo Depot", "Orlumo Depot.zip", "notes.txt"}));
         QVERIFY(left.filter(".unzip-").isEmpty());
         QVERIFY(!left.contains("Orlumo Depot/Orlumo Depot.pkg/PackageInfo"));
         installer.reset();
