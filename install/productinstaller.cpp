@@ -296,9 +296,10 @@ QString ProductInstaller::installRefusal() const
     if (installerPath.right(4).toLower() != QLatin1String(".pkg"))
         return QStringLiteral("Unsupported installer detected.");
     // Only a flat package can be checked byte for byte once it is where only root can write:
-    // a folder from an archive (a bundle-style package) is not one, whatever digest the
-    // download had; one on a disk image is checked as the image it lies on.
-    if (package.sha256.isEmpty() || (!package.isDiskImage() && QFileInfo(installerPath).isDir()))
+    // a folder in an archive (a bundle-style package, as the archive's directory names it) is
+    // not one, whatever digest the download had; one on a disk image is checked as the image
+    // it lies on.
+    if (package.sha256.isEmpty() || (package.isZipArchive() && package.itemIsFolder))
         return QStringLiteral("The installer package is a folder (a bundle-style package), "
                               "which cannot be checked before it is installed, so it was not "
                               "installed.");

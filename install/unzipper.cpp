@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <unzip.h>
@@ -772,14 +773,19 @@ bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &e
     return FreeSpace::fits({{targetFolder, bytes}}, limits.reservedBytes, volumeSpace, error);
 }
 
-bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QString &error)
+bool Unzipper::checkOpenAndBounds(const QString &targetFolder, Sizes &sizes, QString &error) const
 {
     if (!archive) {
         error = noArchiveOpen;
         return false;
     }
+    return checkBounds(targetFolder, sizes, error);
+}
+
+bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QString &error)
+{
     Sizes sizes;
-    if (!checkBounds(targetFolder, sizes, error))
+    if (!checkOpenAndBounds(targetFolder, sizes, error))
         return false;
     if (!makeTargetFolder(targetFolder, files)) {
         error = QStringLiteral("The directory %1 is not accessible.").arg(targetFolder);
@@ -788,4 +794,52 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
     Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
                           cancelCheck, digestWanted);
     return extraction.run(workerCount(limits.workers, sizes), error);
+}
+
+bool Unzipper::listAll(const QString &targetFolder, QStringList &files, QString &error)
+{
+    Sizes sizes;
+    if (!checkOpenAndBounds(targetFolder, sizes, error))
+        return false;
+    unzFile zip = handle(archive);
+    int rc = unzGoToFirstFile(zip);
+    if (rc != UNZ_OK) {
+        error = QStringLiteral("Error code 3 (%1).").arg(rc);
+        return false;
+    }
+    // The folders an extraction would make for the entries' parents, each reported once, as
+    // ensureFolders reports them.
+    QSet<QString> folders;
+    const auto addFolder = [&](const QString &path) {
+        if (!folders.contains(path)) {
+            folders.insert(path);
+            files << path;
+        }
+    };
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        if (cancelCheck && cancelCheck()) {
+            error = QStringLiteral("The extraction was cancelled.");
+            return false;
+        }
+        Entry entry;
+        rc = readEntry(zip, targetFolder, entry);
+        if (rc != UNZ_OK)
+            break;
+        if (!entry.inside || entry.isLink)
+            continue;
+        QString parent = targetFolder;
+        for (const QString &component : std::as_const(entry.parents)) {
+            parent += QLatin1Char('/') + component;
+            addFolder(parent + QLatin1Char('/'));
+        }
+        if (entry.isFolder)
+            addFolder(entry.ownPath + QLatin1Char('/'));
+        else
+            files << entry.ownPath;
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) {
+        error = QStringLiteral("Error code 3 (%1).").arg(rc);
+        return false;
+    }
+    return true;
 }

@@ -78,6 +78,17 @@ public:
     // targetFolder, which is gone again when this returns.
     [[nodiscard]] bool extractAll(const QString &targetFolder, QStringList &files, QString &error);
 
+    // Reads the archive's directory and nothing else: the same bounds as extractAll (entry
+    // cap, declared sizes against the free space of targetFolder's volume), then appends to
+    // files the paths below targetFolder of the entries that stay inside it, in archive order,
+    // with "." and empty components dropped (where an extraction puts them): each folder once
+    // with a trailing "/" (the folders an entry's name implies before it), files without. Links are
+    // left out: where they lead is in their data, which is not read, so none of them is taken for
+    // an item. Nothing is written, and no entry's data is read or checked. False on the errors
+    // extractAll gives before its first entry, on a directory that cannot be read to its end and on
+    // cancel; files then holds what was listed until then.
+    [[nodiscard]] bool listAll(const QString &targetFolder, QStringList &files, QString &error);
+
     void close();
 
     // The SHA-256 (lower-case hexadecimal) of the bytes written to a regular file that
@@ -95,6 +106,9 @@ public:
 
 private:
     [[nodiscard]] bool checkBounds(const QString &targetFolder, Sizes &sizes, QString &error) const;
+    // "Error code 2." without an open archive, else checkBounds.
+    [[nodiscard]] bool checkOpenAndBounds(const QString &targetFolder, Sizes &sizes,
+                                          QString &error) const;
 
     void *archive = nullptr;
     QString archivePath;

@@ -25,6 +25,9 @@ struct VerifiedPackage
     // it is extracted into), "/"-separated, as ZipDMGUnpacker::installerItemIn chose it. An
     // extraction of the same archive elsewhere holds the item at this path.
     QString itemInArchive;
+    // Zip archives only: the item is a folder in the archive (a bundle-style package or an
+    // application bundle), as its directory names it.
+    bool itemIsFolder = false;
 
     bool isDiskImage() const { return !itemInImage.isEmpty(); }
     bool isZipArchive() const { return !itemInArchive.isEmpty(); }

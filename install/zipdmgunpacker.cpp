@@ -1,7 +1,6 @@
 #include "install/zipdmgunpacker.h"
 
 #include "install/diskimage.h"
-#include "install/fileremoval.h"
 
 #include <QDebug>
 #include <QFile>
@@ -25,10 +24,10 @@ bool ZipDMGUnpacker::isInstallerItem(const QString &path)
            extension == QLatin1String(".aex") || extension == QLatin1String(".plugin");
 }
 
-QString ZipDMGUnpacker::installerItemIn(const QStringList &written, const QString &top)
+QString ZipDMGUnpacker::installerItemIn(const QStringList &listed, const QString &top)
 {
     const QString prefix = withoutTrailingSlash(top) + QLatin1Char('/');
-    for (const QString &path : written) {
+    for (const QString &path : listed) {
         // The extraction folder is named after the archive ("X.pkg.zip" gives "X.pkg/"): it
         // is where the items are, never one of them.
         if (!path.startsWith(prefix))
@@ -42,7 +41,7 @@ QString ZipDMGUnpacker::installerItemIn(const QStringList &written, const QStrin
         if (components.contains(QLatin1String("__MACOSX")) ||
             components.constLast().startsWith(QLatin1String("._")))
             continue;
-        if (isInstallerItem(relative) && QFileInfo::exists(prefix + relative))
+        if (isInstallerItem(relative))
             return relative;
     }
     return {};
@@ -78,7 +77,7 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
     if (kind == QLatin1String(".zip")) {
         const QString destination =
             targetPath + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
-        if (!unzip(archive, destination, installerPath, error))
+        if (!unzip(archive, destination, installerPath, package.itemIsFolder, error))
             return fail(error);
         package.file = archive;
         package.itemInArchive = installerPath.mid(destination.size() + 1);
@@ -98,7 +97,7 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
 }
 
 bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
-                           QString &installerPath, QString &error)
+                           QString &installerPath, bool &itemIsFolder, QString &error)
 {
     qDebug() << "Unzipping" << archive;
     Unzipper unzipper(limits);
@@ -108,26 +107,25 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
         error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);
         return false;
     }
-    QStringList written;
-    if (!unzipper.extractAll(destination, written, readerError)) {
+    // Root extracts its own copy of the verified archive and installs the item from there, so
+    // the archive's directory is all this side reads: which item root is to take, and whether
+    // the archive fits the bounds. Nothing is extracted here.
+    QStringList listed;
+    if (!unzipper.listAll(destination, listed, readerError)) {
         error =
             QStringLiteral("Failed to unpack the installer package.<br><br>%1").arg(readerError);
-        FileRemoval::removeWritten(written, QFileInfo(destination).absolutePath());
         return false;
     }
-    const QString item = installerItemIn(written, destination);
-    if (!item.isEmpty())
-        installerPath = destination + QLatin1Char('/') + item;
-    if (installerPath.isEmpty()) {
+    const QString item = installerItemIn(listed, destination);
+    if (item.isEmpty()) {
         error = QStringLiteral(
             "Failed to download the installer package.<br><br>Unrecognized contents.");
-        FileRemoval::removeWritten(written, QFileInfo(destination).absolutePath());
         return false;
     }
-    unpackedFiles << written;
+    installerPath = destination + QLatin1Char('/') + item;
+    itemIsFolder = listed.contains(installerPath + QLatin1Char('/'));
     unzipper.close();
-    // The archive stays until the administrator command has copied it: root installs from its
-    // own extraction of the verified bytes, never from what was extracted here.
+    // The archive stays until the administrator command has copied it.
     return true;
 }
 

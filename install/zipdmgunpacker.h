@@ -1,9 +1,10 @@
-// Turns a downloaded installer file into the path of an installer that can be run: a zip
-// archive is extracted next to it (and kept: the administrator command extracts its own copy
-// of it, and the product installer deletes it afterwards), a disk image is mounted read-only until
-// on_finalize, anything else is the installer itself. Lives on the product installer's unpack
-// thread and is reached only through queued signals, except setCancelled, which stops a
-// running extraction from any thread. A failed or cancelled extraction removes what it wrote.
+// Turns a downloaded installer file into the path of an installer that can be run: of a zip
+// archive only the directory is read, to choose the item the administrator command takes
+// from its own extraction of the verified archive (the archive is kept for it, and the product
+// installer deletes it afterwards; nothing is extracted here), a disk image is mounted
+// read-only until on_finalize, anything else is the installer itself. Lives on the product
+// installer's unpack thread and is reached only through queued signals, except setCancelled,
+// which makes a zip step still running fail from any thread.
 #pragma once
 
 #include "install/unzipper.h"
@@ -26,23 +27,24 @@ public:
     ~ZipDMGUnpacker() override;
 
     // Whether path, as an extraction reports it (a folder with a trailing "/"), names an
-    // installer: a .pkg, .app, .aex or .plugin. The first one an extraction wrote is the one
-    // used.
+    // installer: a .pkg, .app, .aex or .plugin. The first one in the archive is the one used.
     static bool isInstallerItem(const QString &path);
 
-    // The installer item among the paths an extraction into top reported, as a path relative
-    // to top ("Orlumo Depot.pkg", "Orlumo-Depot-2.1.0/Orlumo Depot.pkg"): the first existing
-    // installer item below top, whatever top itself is called, passing over AppleDouble files
-    // ("__MACOSX/...", "._*"). Empty when there is none. Root finds the same path in the tree
-    // it extracts from its own copy of the archive.
-    static QString installerItemIn(const QStringList &written, const QString &top);
+    // The installer item among the paths a listing of the archive below top reported
+    // (Unzipper::listAll, links left out), as a path relative to top ("Orlumo Depot.pkg",
+    // "Orlumo-Depot-2.1.0/Orlumo Depot.pkg"): the first installer item below top, whatever top
+    // itself is called, passing over AppleDouble files ("__MACOSX/...", "._*"). Empty when
+    // there is none. Root finds the same path in the tree it extracts from its own copy of
+    // the archive.
+    static QString installerItemIn(const QStringList &listed, const QString &top);
 
-    // Thread-safe. While set, a running extraction stops within one chunk and a new one fails
-    // at once, both with everything they wrote removed. A disk image mount is not stopped.
+    // Thread-safe. While set, a zip step still reading the archive's directory fails between
+    // two entries and a new one fails at once. A disk image mount is not stopped.
     void setCancelled(bool cancelled);
 
-    // Every path that successful extractions have written. Read it only while the unpack
-    // thread is not running this object.
+    // Every path that unpacking has written below the download folder, for the product
+    // installer to remove; empty now that a zip archive is only listed. Read it only while the
+    // unpack thread is not running this object.
     QStringList writtenFiles() const { return unpackedFiles; }
 
     // Where the disk-image tools are and how long they may run; call it on the unpacker's
@@ -54,8 +56,10 @@ public:
 
 Q_SIGNALS:
     // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
-    // request wrote is left on disk. package names the downloaded file and where the item is
-    // in it; its digest and size are the downloader's to give.
+    // request wrote is left on disk. For a zip archive installerPath is where the item would
+    // be in an extraction next to the archive, which is not made. package names the
+    // downloaded file and where the item is in it; its digest and size are the downloader's to
+    // give.
     void unpackingFinished(bool res, const QString &error, const QString &installerPath,
                            const QStringList &unpackedFiles, const VerifiedPackage &package);
 
@@ -66,7 +70,7 @@ public Q_SLOTS:
 
 private:
     [[nodiscard]] bool unzip(const QString &archive, const QString &destination,
-                             QString &installerPath, QString &error);
+                             QString &installerPath, bool &itemIsFolder, QString &error);
 
     QStringList unpackedFiles;
     QString mountPoint;

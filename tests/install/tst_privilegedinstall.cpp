@@ -512,7 +512,8 @@ private Q_SLOTS:
             QTest::newRow(kind + ", as verified") << route << QString();
             QTest::newRow(kind + ", download swapped") << route << "download";
         }
-        QTest::newRow("zip, extracted item swapped") << routes[1] << "item";
+        QTest::newRow("zip, a file planted where the item would be extracted")
+            << routes[1] << "item";
         QTest::newRow("dmg, item on the mount swapped") << routes[2] << "item";
     }
 
@@ -539,7 +540,9 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(download));
             QVERIFY(TestUtil::writeFile(download, "evil"));
         } else if (swapped == "item") {
-            QVERIFY(QFileInfo(item).isDir() ? QDir(item).removeRecursively() : QFile::remove(item));
+            if (QFileInfo::exists(item))
+                QVERIFY(QFileInfo(item).isDir() ? QDir(item).removeRecursively()
+                                                : QFile::remove(item));
             QVERIFY(TestUtil::writeFile(item, "evil"));
         }
         installer->launchInstallerLocally("/");

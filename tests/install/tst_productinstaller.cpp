@@ -23,7 +23,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -123,7 +122,7 @@ private Q_SLOTS:
 
     void cleanup() { QCOMPARE(filesBelow(outside), QStringList({"keep"})); }
 
-    void zipArchiveIsUnpackedAndDeleted()
+    void zipArchiveIsListedAndDeleted()
     {
         Run run = download(
             "/downloads/Orlumo%20Depot.zip",
@@ -136,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(installer.archiveFilePath(), folder + "/Orlumo Depot.zip");
         // Kept for the administrator command to copy; the cleanup after it removes it.
         QVERIFY(QFileInfo::exists(installer.archiveFilePath()));
-        QCOMPARE(installer.unpackedFilePaths(),
-                 QStringList({unpacked + "/", unpacked + "/Docs/", unpacked + "/Docs/readme",
-                              unpacked + "/Orlumo Depot.pkg"}));
+        // Root extracts its own copy: nothing is extracted on this side.
+        QCOMPARE(installer.unpackedFilePaths(), QStringList());
+        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot.zip"}));
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(
@@ -243,13 +242,6 @@ private Q_SLOTS:
         QTest::newRow("not a zip")
             << QByteArray("<html>oops</html>")
             << "Failed to open the installer package.<br><br>Error code 1." << QStringList();
-        ZipFixture::Entry bad = ZipFixture::file("b", "damaged");
-        bad.badCrc = true;
-        // What a failed extraction wrote goes with it, the extraction folder too.
-        QTest::newRow("damaged then good")
-            << ZipFixture::build({ZipFixture::file("a", "fine"), bad,
-                                  ZipFixture::file("Orlumo Depot.pkg", "pkg")})
-            << "Failed to unpack the installer package.<br><br>Error code 6." << QStringList();
         QTest::newRow("nothing to install")
             << ZipFixture::build({ZipFixture::file("readme.txt", "r")})
             << "Failed to download the installer package.<br><br>Unrecognized contents."
@@ -440,8 +432,8 @@ private Q_SLOTS:
         QCOMPARE(run.errors->size(), 0);
     }
 
-    // Cancel while the extraction is under way (or queued): it stops, removes what it wrote,
-    // and nothing is reported afterwards.
+    // Cancel as the zip step is queued (or under way, or just done): nothing is reported
+    // afterwards and nothing stays.
     void cancelDuringUnpacking()
     {
         QList<ZipFixture::Entry> entries{ZipFixture::folder("Orlumo Depot.pkg/")};
@@ -451,18 +443,12 @@ private Q_SLOTS:
         server->setResource("/downloads/Orlumo%20Depot.zip",
                             Resource::of(ZipFixture::build(entries), "\"v1\""));
         Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
-        // Cancel once the extraction has written its first file.
-        connect(run.installer.get(), &ProductInstaller::unpackFiles, run.installer.get(), [&] {
-            QElapsedTimer waited;
-            waited.start();
-            while (!QFileInfo::exists(folder + "/Orlumo Depot/Orlumo Depot.pkg/f0") &&
-                   waited.elapsed() < 20000)
-                QThread::msleep(1);
-            run.installer->cancel();
-        });
-        // The log holds the lines of the earlier test functions too: wait for this run's line.
+        connect(run.installer.get(), &ProductInstaller::unpackFiles, run.installer.get(),
+                [&] { run.installer->cancel(); });
+        // The log holds the lines of the earlier test functions too: wait for this run's line,
+        // which says false when the cancel came first.
         const auto unpackEnds = [] {
-            return TestUtil::logMessages().count("Unpacking finished, result = false");
+            return TestUtil::logMessages().filter("Unpacking finished, result = ").size();
         };
         const qsizetype endsBefore = unpackEnds();
         QString error;
@@ -483,22 +469,16 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(folder), QStringList());
     }
 
-    // Destroyed after the unpacker finished but before its list arrived here (this thread
-    // runs no events in between): the files are removed once the unpack thread has ended.
+    // Destroyed after the unpacker finished but before its result arrived here (this thread
+    // runs no events in between): nothing is reported, and only the archive stays.
     void destructionBeforeTheUnpackResultArrives()
     {
         const QString archive = folder + "/Orlumo Depot.zip";
         QVERIFY(TestUtil::writeFile(archive, depotZip()));
         Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
         Q_EMIT run.installer->unpackFiles(archive, folder);
-        QElapsedTimer waited;
-        waited.start();
-        const QString last = folder + "/Orlumo Depot/Extras/Payload/app";
-        while (!QFileInfo::exists(last) && waited.elapsed() < 20000)
-            QThread::msleep(10);
-        QVERIFY(QFileInfo::exists(last));
-        // The unpacker reports right after its last file (the archive stays: it is this
-        // test's own, not a download).
+        // Time for the unpacker to report (the archive stays: it is this test's own, not a
+        // download).
         QThread::msleep(100);
         run.installer.reset();
         QCOMPARE(run.downloaded->size(), 0);

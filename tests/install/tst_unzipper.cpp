@@ -451,6 +451,12 @@ private Q_SLOTS:
         QVERIFY2(start.match(error).hasMatch(), qPrintable(error));
         QCOMPARE(files, QStringList());
         QVERIFY(!QFileInfo::exists(target()));
+        // A listing of the directory, which is all the launcher reads of a download, refuses
+        // the same archives with the same words.
+        QString listingError;
+        QVERIFY(!unzipper.listAll(target(), files, listingError));
+        QCOMPARE(listingError, error);
+        QCOMPARE(files, QStringList());
     }
 
     void entryCapIsInclusive()

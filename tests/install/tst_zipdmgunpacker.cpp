@@ -59,26 +59,45 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<QString>("installer");
+        QTest::addColumn<bool>("isFolder");
         QTest::newRow("app folder entry")
             << QList<Entry>{ZipFixture::folder("Depot.app/"),
                             ZipFixture::file("Depot.app/Contents/Info.plist", "<plist/>")}
-            << "Depot.app";
+            << "Depot.app" << true;
+        QTest::newRow("package folder named only by the entries in it")
+            << QList<Entry>{ZipFixture::file("Depot.pkg/Contents/PackageInfo", "id")} << "Depot.pkg"
+            << true;
         QTest::newRow("first match wins")
             << QList<Entry>{ZipFixture::file("readme.txt", "r"), ZipFixture::folder("B.plugin/"),
                             ZipFixture::file("A.pkg", "p")}
-            << "B.plugin";
+            << "B.plugin" << true;
         QTest::newRow("aex file") << QList<Entry>{ZipFixture::file("Effect.aex", "a")}
-                                  << "Effect.aex";
+                                  << "Effect.aex" << false;
+        // Where a link leads is in its data, which is not read: no link is taken for the item.
         QTest::newRow("dangling link passed over")
             << QList<Entry>{ZipFixture::link("Gone.pkg", "nowhere"),
                             ZipFixture::file("Depot.pkg", "p")}
-            << "Depot.pkg";
+            << "Depot.pkg" << false;
+        QTest::newRow("link to the package passed over")
+            << QList<Entry>{ZipFixture::link("Linked.pkg", "Depot.pkg"),
+                            ZipFixture::file("Depot.pkg", "p")}
+            << "Depot.pkg" << false;
+        QTest::newRow("names leaving the archive's folder passed over, \".\" dropped")
+            << QList<Entry>{ZipFixture::file("../Evil.pkg", "e"),
+                            ZipFixture::file("a/../../Evil.pkg", "e"),
+                            ZipFixture::file("./Depot.pkg", "p")}
+            << "Depot.pkg" << false;
+        // Root's extraction of its own copy checks the data; here it is not even read.
+        Entry damaged = ZipFixture::file("Depot.pkg", "broken");
+        damaged.badCrc = true;
+        QTest::newRow("damaged data not read") << QList<Entry>{damaged} << "Depot.pkg" << false;
     }
 
     void zipArchives()
     {
         QFETCH(QList<Entry>, entries);
         QFETCH(QString, installer);
+        QFETCH(bool, isFolder);
         const QString archive = folder + "/Orlumo Depot.zip";
         QVERIFY(ZipFixture::write(archive, entries));
         ZipDMGUnpacker unpacker;
@@ -87,10 +106,13 @@ private Q_SLOTS:
         QVERIFY(outcome.res);
         const QString destination = folder + "/Orlumo Depot";
         QCOMPARE(outcome.installerPath, destination + "/" + installer);
-        for (const Entry &entry : entries)
-            QVERIFY(outcome.unpackedFiles.contains(destination + "/" + entry.name));
-        // Kept for the administrator command, which extracts its own copy of it.
-        QVERIFY(QFileInfo::exists(archive));
+        QCOMPARE(outcome.package.itemInArchive, installer);
+        QCOMPARE(outcome.package.itemIsFolder, isFolder);
+        // Only the directory is read: nothing is extracted, and the archive is kept for the
+        // administrator command, which extracts its own copy of it.
+        QCOMPARE(outcome.unpackedFiles, QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"Orlumo Depot.zip"}));
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(log.contains(QString("Need to unpack \"%1\"  to  \"%2\"").arg(archive, folder)));
@@ -195,16 +217,6 @@ private Q_SLOTS:
             << "Failed to download the installer package.<br><br>Unrecognized contents.";
         QTest::newRow("not a zip") << QByteArray("<html>not found</html>")
                                    << "Failed to open the installer package.<br><br>Error code 1.";
-        Entry bad = ZipFixture::file("Depot.pkg", "broken");
-        bad.badCrc = true;
-        QTest::newRow("bad crc") << ZipFixture::build({bad})
-                                 << "Failed to unpack the installer package.<br><br>Error code 6.";
-        Entry damagedPayload = ZipFixture::file("Depot.pkg/Payload", "broken payload");
-        damagedPayload.badCrc = true;
-        QTest::newRow("damaged then good")
-            << ZipFixture::build({ZipFixture::folder("Depot.pkg/"), damagedPayload,
-                                  ZipFixture::file("Depot.pkg/PackageInfo", "id")})
-            << "Failed to unpack the installer package.<br><br>Error code 6.";
         QTest::newRow("refused: more entries than the cap")
             << ZipFixture::build({ZipFixture::file("Depot.pkg", "p"), ZipFixture::file("a", "a"),
                                   ZipFixture::file("b", "b"), ZipFixture::file("c", "c")})
@@ -213,7 +225,7 @@ private Q_SLOTS:
     }
 
     // A failed zip step keeps the archive for the installer to delete, reports no files and
-    // leaves nothing it wrote, the extraction folder included.
+    // writes nothing, no extraction folder either.
     void zipFailures()
     {
         QFETCH(QByteArray, content);
@@ -231,8 +243,8 @@ private Q_SLOTS:
         QCOMPARE(unpacker.writtenFiles(), QStringList());
     }
 
-    // Cancelled: the extraction does not start (or stops), and removes what it wrote; a later
-    // request after the flag is cleared works again.
+    // Cancelled: the zip step fails and writes nothing; a later request after the flag is
+    // cleared works again.
     void cancelledExtraction()
     {
         const QString archive = folder + "/Orlumo Depot.zip";
@@ -259,9 +271,8 @@ private Q_SLOTS:
         const Outcome outcome = unpack(unpacker, archive, folder);
         QVERIFY(outcome.res);
         QCOMPARE(outcome.installerPath, folder + "/Depot-2.1.0/Orlumo Depot.pkg");
-        QCOMPARE(outcome.unpackedFiles,
-                 QStringList({folder + "/Depot-2.1.0/", folder + "/Depot-2.1.0/Orlumo Depot.pkg/",
-                              folder + "/Depot-2.1.0/Orlumo Depot.pkg/PackageInfo"}));
+        QVERIFY(outcome.package.itemIsFolder);
+        QVERIFY(!QFileInfo::exists(folder + "/Depot-2.1.0"));
     }
 
     // A plain package is the installer itself; nothing is unpacked.
@@ -278,18 +289,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(package));
     }
 
-    // The unpacker's list grows with each extraction, but the installer is looked for in
-    // what this archive brought: an earlier archive's package is not taken for it.
-    void listAccumulatesOverExtractions()
+    // The installer is looked for in what this archive holds: an earlier archive's package
+    // is not taken for it.
+    void eachArchiveHasItsOwnItem()
     {
         ZipDMGUnpacker unpacker;
         QVERIFY(ZipFixture::write(folder + "/a.zip", {ZipFixture::file("A.pkg", "a")}));
         QVERIFY(unpack(unpacker, folder + "/a.zip", folder).res);
         QVERIFY(ZipFixture::write(folder + "/b.zip", {ZipFixture::file("B.pkg", "b")}));
         const Outcome second = unpack(unpacker, folder + "/b.zip", folder);
-        QCOMPARE(second.unpackedFiles, QStringList({folder + "/a/", folder + "/a/A.pkg",
-                                                    folder + "/b/", folder + "/b/B.pkg"}));
         QCOMPARE(second.installerPath, folder + "/b/B.pkg");
+        QCOMPARE(second.package.itemInArchive, QString("B.pkg"));
     }
 };
 
