@@ -2,7 +2,8 @@
 # 1 GiB package (random bytes), stored and deflated, as users' downloads are; and from
 # makefiles.py a ~1 GiB archive of ~5,000 mixed files, one of 20,000 small files, one of four
 # large files making 1 GiB. Each is extracted by the launcher's Unzipper, by `unzip -q` and by
-# `bsdtar -xf`, into a fresh folder (made before every run, outside the timing).
+# `bsdtar -xf`, into a fresh folder (made before every run, outside the timing); the flat
+# package's zips also go through the launcher's user-side unpack, which reads their directory.
 unzip_data="$data/unzip"
 unzip_make() { # unzip_make NAME TOTAL_MIB KIND
   local archive="$unzip_data/$1.zip"
@@ -42,6 +43,17 @@ unzip_figure() { # unzip_figure NAME ARCHIVE GOAL REFERENCE...
 # The workers need cores to gain on bsdtar's one thread: on two, matching it is the goal.
 unzip_goal="≤ 0.8"
 [ "$(nproc)" -le 2 ] && unzip_goal="≤ 1.05"
+# What a run does with such a download now: the launcher reads the archive's directory to
+# choose the item (ZipDMGUnpacker's zip route, nothing extracted), and root extracts its own
+# copy with ditto; bsdtar extracts it all.
+for kind in stored deflated; do
+  PREPARE="$unzip_prepare" figure \
+    "the launcher's user-side unpack of a zip of one flat 1 GiB package ($kind) vs bsdtar -xf" \
+    "≤ 1.0" -- "$build/bench/unzip/bench_unpack" "$unzip_data/flat-$kind-1g.zip" -- \
+    bsdtar -xf "$unzip_data/flat-$kind-1g.zip" -C "$unzip_out"
+done
+# The launcher's own full extraction, which a run no longer does on such a download (the fuzz
+# target and the rows below still use it).
 for kind in stored deflated; do
   unzip_figure "zip of one flat 1 GiB package ($kind), the launcher's extraction, vs bsdtar -xf" \
     "flat-$kind-1g" "≤ 1.0" bsdtar -xf "$unzip_data/flat-$kind-1g.zip" -C "$unzip_out"
