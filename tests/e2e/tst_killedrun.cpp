@@ -126,8 +126,8 @@ private Q_SLOTS:
                 // The killed run's leftovers are there for the next to mend.
                 if (diskImage)
                     QCOMPARE(machine.attachedImages().size(), 1);
-                else
-                    QVERIFY(QFileInfo(home.downloadFolder() + "/Orlumo-Depot-2.1.0").isDir());
+                else // Only the archive: its directory is all the launcher reads.
+                    QVERIFY(!QFileInfo::exists(home.downloadFolder() + "/Orlumo-Depot-2.1.0"));
                 QVERIFY(!home.downloadedFiles().isEmpty());
             }
             QVERIFY(machine.setScenario("depot-answer", "quitting"));

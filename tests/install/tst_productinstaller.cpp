@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(installer.archiveFilePath()));
         // Root extracts its own copy: nothing is extracted on this side.
         QCOMPARE(installer.unpackedFilePaths(), QStringList());
-        QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot.zip"}));
+        QCOMPARE(filesBelow(folder), QStringList({".made", "Orlumo Depot.zip"}));
 
         const QStringList log = TestUtil::logMessages();
         QVERIFY(
@@ -368,10 +368,10 @@ private Q_SLOTS:
         server->clearAnswers();
     }
 
-    // A run killed after unpacking left its note of what it made, its unpacked tree with a
-    // staging folder, and a partial file of a version the catalogue has left; the current
-    // version's partial is continued. Before the download all of it but that partial goes,
-    // and at the end only the user's own file is left.
+    // A run killed after unpacking left its note of what it made, an unpacked tree with a
+    // staging folder (as launchers that extracted on this side left them), and a partial file of a
+    // version the catalogue has left; the current version's partial is continued. Before the
+    // download all of it but that partial goes, and at the end only the user's own file is left.
     void killedRunsLeftoversGoBeforeTheDownload()
     {
         const QByteArray body = depotZip();
@@ -404,12 +404,12 @@ private Q_SLOTS:
         QVERIFY(downloaded.wait(20000));
         QCOMPARE(server->requests().first().header("Range"),
                  "bytes=" + QByteArray::number(body.size() / 2) + "-");
-        // Only this run's extraction is left of the tree (its staging folder went with the
-        // earlier tree), beside the user's file, the note of what this run made and the
-        // archive, kept for the administrator command to copy.
+        // The earlier tree is gone with its staging folder, and this run extracts nothing:
+        // the archive (kept for root) is left beside the user's file and the note of what
+        // this run made.
         const QStringList left = filesBelow(folder);
         QCOMPARE(left.filter(QRegularExpression("^[^/]*$")),
-                 QStringList({".made", "Orlumo Depot", "Orlumo Depot.zip", "notes.txt"}));
+                 QStringList({".made", "Orlumo Depot.zip", "notes.txt"}));
         QVERIFY(left.filter(".unzip-").isEmpty());
         QVERIFY(!left.contains("Orlumo Depot/Orlumo Depot.pkg/PackageInfo"));
         installer.reset();
