@@ -103,9 +103,14 @@ private Q_SLOTS:
                 // The run goes on to its end on the full disk.
                 if (step == "quit")
                     machine.stopDepotApp();
-                if (first.answerBox(1, "Return", 90000))
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return !first.isRunning() || E2e::Launcher::boxesShown() > 0; }, 120000));
+                if (first.isRunning()) {
+                    QVERIFY(first.answerBox(1, "Return"));
                     firstBoxes = E2e::Launcher::log().filter("Message displayed");
-                QVERIFY(first.waitForExit(90000));
+                }
+                // A run that has ended already is not waited for again.
+                QVERIFY(first.waitForExit(90000) || !first.isRunning());
                 firstExit = first.exitCode();
             }
         } // SIGKILL, unless it ended

@@ -12,8 +12,12 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 status=0
+out=$(mktemp)
 run() {
-    flock /tmp/orlumo-test-lock-demo-depot "$@" | grep -E "^(PASS|FAIL|SKIP|Totals)|Loc:" || true
+    rc=0
+    flock /tmp/orlumo-test-lock-demo-depot "$@" >"$out" 2>&1 || rc=$?
+    grep -E "^(PASS|FAIL|SKIP|Totals)|Loc:" "$out" || true
+    return $rc
 }
 echo "Kill matrix: SIGKILL and a full download volume at each step"
 ORLUMO_KILL_MATRIX=all run env QT_QPA_PLATFORM=offscreen \
@@ -22,7 +26,7 @@ echo "Kill matrix: a full /tmp at each step (private mount namespace)"
 # The test's HOME and the demo depot's run folder live outside /tmp, which the namespace
 # replaces with a 160 MB tmpfs of its own: root's copy of the package is what fills it.
 work=$(mktemp -d /var/tmp/orlumo-kill-matrix-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$out"' EXIT
 if unshare -m true 2>/dev/null; then
     run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o size=160m tmpfs /tmp &&
         exec env TMPDIR="$0" QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
