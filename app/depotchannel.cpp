@@ -1,8 +1,10 @@
 #include "app/depotchannel.h"
 
+#include "app/statusline.h"
 #include "app/styledmessagebox.h"
 #include "platform/propertylist.h"
 #include "support/regularfile.h"
+#include "support/usertext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,12 +25,6 @@
 using namespace DepotChannel;
 
 namespace {
-
-void setStatus(QWidget *window, const QString &text)
-{
-    if (auto *label = window->findChild<QLabel *>(QStringLiteral("labelStatus")))
-        label->setText(text);
-}
 
 // Reads until the first "}" (the answer is one small JSON object), a disconnect, the window
 // going away, maxAnswerBytes or answerDeadlineMs. What follows the first "}" is not part of
@@ -94,12 +90,19 @@ bool askUserUntilClosed(QWidget *window, const std::function<bool()> &running)
             return true;
         const auto answer = StyledMessageBox::showWarning(
             window, QString::fromLatin1(dialogTitle),
-            QStringLiteral("Orlumo Depot is running and has to be closed before it can be "
-                           "updated.\n\nQuit Orlumo Depot, then click TRY AGAIN."),
-            {QMessageBox::Yes, QStringLiteral("TRY AGAIN"), QStringLiteral("LOAD"),
-             QStringLiteral("Checks again whether Orlumo Depot has quit")},
-            {QMessageBox::No, QStringLiteral("CANCEL"), QStringLiteral("CANCEL"),
-             QStringLiteral("Leaves Orlumo Depot open and closes the installer without updating")},
+            // The text names the button by its caption, as the box shows it.
+            userText(QT_TRANSLATE_NOOP("Messages",
+                                       "Orlumo Depot is running and has to be closed before it "
+                                       "can be updated.\n\nQuit Orlumo Depot, then click %1."),
+                     {userText(QT_TRANSLATE_NOOP("Messages", "TRY AGAIN"))}),
+            {QMessageBox::Yes, userText(QT_TRANSLATE_NOOP("Messages", "TRY AGAIN")),
+             QStringLiteral("LOAD"),
+             userText(QT_TRANSLATE_NOOP("Messages", "Checks again whether Orlumo Depot has quit"))},
+            {QMessageBox::No, userText(QT_TRANSLATE_NOOP("Messages", "CANCEL")),
+             QStringLiteral("CANCEL"),
+             userText(QT_TRANSLATE_NOOP(
+                 "Messages",
+                 "Leaves Orlumo Depot open and closes the installer without updating"))},
             {}, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
             qDebug() << "The user cancelled the install, Orlumo Depot is still running";
@@ -229,7 +232,8 @@ DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
         return askWhileTheAppRuns(window, executable, findProcesses);
     }
     qDebug() << "Asking the running Orlumo Depot to quit, pid " << pid;
-    setStatus(window, QStringLiteral("Waiting for Orlumo Depot to quit..."));
+    setStatusText(window, QCoreApplication::translate("InstallerWindow",
+                                                      "Waiting for Orlumo Depot to quit..."));
 
     socket.write(quitRequest, qstrlen(quitRequest));
     socket.flush();
@@ -245,9 +249,10 @@ DepotClosing closeRunningDepot(QWidget *window, const QString &depotBundle,
         qDebug() << "The user kept Orlumo Depot open, not installing";
         StyledMessageBox::showInformation(
             window, QString::fromLatin1(dialogTitle),
-            QStringLiteral("Orlumo Depot was not updated, because it stays open to finish a "
-                           "download.\n\nRun the Orlumo Depot Launcher again when the download "
-                           "is complete."),
+            userText(QT_TRANSLATE_NOOP("Messages",
+                                       "Orlumo Depot was not updated, because it stays open to "
+                                       "finish a download.\n\nRun the Orlumo Depot Launcher "
+                                       "again when the download is complete.")),
             closingButton());
         return DepotClosing::KeptOpen;
     }

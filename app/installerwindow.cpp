@@ -5,11 +5,14 @@
 #include "app/depotstarter.h"
 #include "app/installerwindowform.h"
 #include "app/legacymigration.h"
+#include "app/statusline.h"
 #include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
+#include "install/freespace.h"
 #include "install/productinstaller.h"
 #include "products/systemfacts.h"
 #include "products/versionnumbers.h"
+#include "support/usertext.h"
 
 #include <orlumo/buildconfig.h>
 
@@ -139,8 +142,9 @@ void InstallerWindow::on_productInfoDownloaded()
     const Product product = productsManager->getProduct(depotProductKey);
     if (product.productKey.isEmpty() || latestSuiteDownloadUrls(product).isEmpty()) {
         qDebug() << "Orlumo Depot not found";
-        showErrorAndClose(tr("Unexpected server response.\nPlease contact %1.")
-                              .arg(QString::fromUtf8(BuildConfig::supportEmailAddress)));
+        showErrorAndClose(userText(
+            QT_TRANSLATE_NOOP("Messages", "Unexpected server response.\nPlease contact %1."),
+            {QString::fromUtf8(BuildConfig::supportEmailAddress)}));
         return;
     }
 
@@ -164,7 +168,9 @@ void InstallerWindow::on_productInfoDownloaded()
 
     QString error;
     if (!installer->startDownload(error))
-        showErrorAndClose(tr("Failed to download the installer package.\n\n%1").arg(error));
+        showErrorAndClose(userText(
+            QT_TRANSLATE_NOOP("Messages", "Failed to download the installer package.\n\n%1"),
+            {error}));
 }
 
 bool InstallerWindow::confirmInstallOver(const Product &product)
@@ -178,22 +184,39 @@ bool InstallerWindow::confirmInstallOver(const Product &product)
 
     // The safe choice is the default and looks recommended (green); the risky one is outlined.
     const bool sameVersion = installedNumber == catalogueNumber;
+    // English here, for the log; the box shows them in the user's language. The FORCE text
+    // names its button by the caption's own translation, in sentence case.
     const QString text =
-        sameVersion ? tr("This version of %2 (v%1) is installed already.\n\nWould you like to "
-                         "re-install it?")
-                    : tr("A newer version of %2 (v%1) is installed already.\n\nPlease uninstall it "
-                         "first and then launch this installer again.\n\nClick \"Force\" button to "
-                         "install over the existing version (not safe).");
+        sameVersion
+            ? userText(QT_TRANSLATE_NOOP("Messages",
+                                         "This version of %2 (v%1) is installed already.\n\nWould "
+                                         "you like to re-install it?"),
+                       {installed, product.lineName})
+            : userText(
+                  QT_TRANSLATE_NOOP("Messages",
+                                    "A newer version of %2 (v%1) is installed already.\n\n"
+                                    "Please uninstall it first and then launch this installer "
+                                    "again.\n\nClick \"%3\" button to install over the "
+                                    "existing version (not safe)."),
+                  {installed, product.lineName, userText(QT_TRANSLATE_NOOP("Messages", "Force"))});
     const QMessageBox::StandardButton answer = StyledMessageBox::showWarning(
-        this, QString::fromLatin1(dialogTitle), text.arg(installed, product.lineName),
-        {QMessageBox::Yes, sameVersion ? QStringLiteral("YES") : QStringLiteral("FORCE"),
+        this, QString::fromLatin1(dialogTitle), text,
+        {QMessageBox::Yes,
+         sameVersion ? userText(QT_TRANSLATE_NOOP("Messages", "YES"))
+                     : userText(QT_TRANSLATE_NOOP("Messages", "FORCE")),
          QStringLiteral("NO"),
-         sameVersion ? tr("Installs this version again")
-                     : tr("Installs this version over the newer one, which is not safe")},
-        {QMessageBox::No, sameVersion ? QStringLiteral("NO") : QStringLiteral("CLOSE"),
+         sameVersion
+             ? userText(QT_TRANSLATE_NOOP("Messages", "Installs this version again"))
+             : userText(QT_TRANSLATE_NOOP(
+                   "Messages", "Installs this version over the newer one, which is not safe"))},
+        {QMessageBox::No,
+         sameVersion ? userText(QT_TRANSLATE_NOOP("Messages", "NO"))
+                     : userText(QT_TRANSLATE_NOOP("Messages", "CLOSE")),
          QStringLiteral("LOAD"),
-         sameVersion ? tr("Keeps the installed copy and closes the installer")
-                     : tr("Keeps the newer version and closes the installer")},
+         sameVersion ? userText(QT_TRANSLATE_NOOP(
+                           "Messages", "Keeps the installed copy and closes the installer"))
+                     : userText(QT_TRANSLATE_NOOP(
+                           "Messages", "Keeps the newer version and closes the installer"))},
         {}, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -208,7 +231,7 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
 {
     if (closed || obj->isCancelled())
         return;
-    form->labelStatus->setText(tr("Installing..."));
+    setStatusText(this, tr("Installing..."));
     // An existing installation is updated where it is; a new one goes to the start-up volume.
     QString target = QStringLiteral("/");
     // Only the installed app's own executable is believed on its command channel.
@@ -231,7 +254,8 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
         qDebug() << "The Launcher was cancelled before the installation started";
         return;
     }
-    form->labelStatus->setText(tr("Installing..."));
+    setStatusText(this, tr("Installing..."));
+    setProgressWords(tr("Installing"));
     // CANCEL cannot stop root's installer once the password is given.
     form->buttonCancel->setEnabled(false);
     obj->launchInstallerLocally(target);
@@ -304,4 +328,21 @@ int InstallerWindow::progressValue(quint64 bytesReceived, quint64 bytesTotal)
 void InstallerWindow::on_progress(ProductInstaller *, quint64 bytesReceived, quint64 bytesTotal)
 {
     form->progressBar->setValue(progressValue(bytesReceived, bytesTotal));
+    setProgressWords(progressWords(bytesReceived, bytesTotal));
+}
+
+QString InstallerWindow::progressWords(quint64 bytesReceived, quint64 bytesTotal)
+{
+    // The wording of sizes everywhere in the launcher, the free-space box's too.
+    const auto size = [](quint64 bytes) {
+        return FreeSpace::formattedSize(qint64(qMin<quint64>(bytes, quint64(INT64_MAX))));
+    };
+    if (bytesTotal == 0)
+        return tr("%1 downloaded").arg(size(bytesReceived));
+    return tr("%1 of %2 downloaded").arg(size(bytesReceived), size(bytesTotal));
+}
+
+void InstallerWindow::setProgressWords(const QString &words)
+{
+    InstallerWindowForm::setProgressWords(form->progressBar, words);
 }

@@ -29,6 +29,10 @@ public:
     static bool isSilentOption(const QString &argument);
     // The progress bar's value, in thousandths, for a transfer; never below 30.
     static int progressValue(quint64 bytesReceived, quint64 bytesTotal);
+    // What the progress bar says to a screen reader for a transfer, in the user's language:
+    // "12.0 MB of 50.0 MB downloaded" (sizes in decimal units, as every size the launcher
+    // shows); without a total, only what has arrived.
+    static QString progressWords(quint64 bytesReceived, quint64 bytesTotal);
     // Where the installer package is downloaded and unpacked.
     static QString installerDownloadFolder();
 
@@ -73,6 +77,7 @@ private:
     // Re-enables CANCEL after the administrator script; true (and the window closed) when it
     // was closed while the script ran.
     bool closedDuringInstallation();
+    void setProgressWords(const QString &words);
 
     SystemEnvironment environment;
     bool endedOnError = false;

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
 // The message boxes' buttons share one shape; the green ones are filled, the others outlined.
@@ -114,12 +116,41 @@ QAccessibleInterface *logoAccessible(const QString &className, QObject *object)
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
 }
 
+constexpr char progressWordsProperty[] = "orlumoProgressWords";
+
+// The bar shows no text, so Qt's own interface would give a screen reader bare thousandths;
+// this one says how much is done in words, as the value a reader speaks.
+class AccessibleProgress : public QAccessibleWidget
+{
+public:
+    explicit AccessibleProgress(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::ProgressBar)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return widget()->property(progressWordsProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *progressAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QProgressBar") ||
+        object->objectName() != QLatin1String("progressBar"))
+        return nullptr;
+    return new AccessibleProgress(static_cast<QWidget *>(object));
+}
+
 } // namespace
 
 void InstallerWindowForm::setupForm(QMainWindow *window)
 {
-    static const bool logoFactoryInstalled = (QAccessible::installFactory(logoAccessible), true);
-    Q_UNUSED(logoFactoryInstalled)
+    static const bool factoriesInstalled = (QAccessible::installFactory(logoAccessible),
+                                            QAccessible::installFactory(progressAccessible), true);
+    Q_UNUSED(factoriesInstalled)
 
     if (window->objectName().isEmpty())
         window->setObjectName("InstallerWindow");
@@ -168,6 +199,8 @@ void InstallerWindowForm::retranslateForm(QMainWindow *window)
     buttonCancel->setText(QCoreApplication::translate("InstallerWindow", "CANCEL"));
     logo->setText(QString());
     labelStatus->setText(QCoreApplication::translate("InstallerWindow", "Downloading..."));
+    setProgressWords(progressBar,
+                     QCoreApplication::translate("InstallerWindow", "Starting the download"));
 
     // What screen readers say. The status line has no name of its own: it is read as the text
     // it shows at the time, which the flow changes. Button captions are capitals by design;
@@ -184,4 +217,18 @@ void InstallerWindowForm::retranslateForm(QMainWindow *window)
     buttonCancel->setAccessibleName(QCoreApplication::translate("InstallerWindow", "Cancel"));
     buttonCancel->setAccessibleDescription(QCoreApplication::translate(
         "InstallerWindow", "Stops the download and closes the installer"));
+}
+
+void InstallerWindowForm::setProgressWords(QProgressBar *progressBar, const QString &words)
+{
+    if (progressBar->property(progressWordsProperty).toString() == words)
+        return;
+    progressBar->setProperty(progressWordsProperty, words);
+    QAccessibleValueChangeEvent event(progressBar, words);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString InstallerWindowForm::progressWords(const QProgressBar *progressBar)
+{
+    return progressBar->property(progressWordsProperty).toString();
 }

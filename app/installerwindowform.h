@@ -5,6 +5,7 @@
 class QLabel;
 class QMainWindow;
 class QProgressBar;
+class QString;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +20,11 @@ public:
 
     void setupForm(QMainWindow *window);
     void retranslateForm(QMainWindow *window);
+
+    // What the progress bar's accessible value says (its look stays a bare bar), and the
+    // value-change event that tells screen readers.
+    static void setProgressWords(QProgressBar *progressBar, const QString &words);
+    static QString progressWords(const QProgressBar *progressBar);
 };
 
 // The window's style sheet; its named button rules style the message boxes too.

@@ -3,6 +3,7 @@
 #include "app/crashreporting.h"
 #include "app/installerwindow.h"
 #include "app/startupwarmup.h"
+#include "app/translations.h"
 #include "install/leftovers.h"
 #include "net/proxysettings.h"
 #include "support/installlog.h"
@@ -53,6 +54,8 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
         tlsTrust = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::TlsTrust);
 
     initLogFile("Orlumo Depot Installer", "install_log.txt");
+    // Before the window exists, so that everything it shows is in the user's language.
+    installLauncherTranslator();
     initCrashReporting(settings.crashReportDsn);
     // The image plugins wait for the crash client's library search, which they would hold up.
     auto imagePlugins = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::ImagePlugins);

@@ -1,9 +1,15 @@
 #include "app/styledmessagebox.h"
 
 #include "app/darktitlebar.h"
+#include "support/usertext.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 
 const char styledMessageBoxStyleSheet[] = "QWidget#msgbox {\n"
                                           "    background: #0f0f0f;\n"
@@ -14,24 +20,50 @@ const char styledMessageBoxStyleSheet[] = "QWidget#msgbox {\n"
 
 namespace {
 
-// "TRY AGAIN" as a screen reader should say it; a caption in mixed case stays as it is.
+// A label reached by Tab enters its first link (by Backtab, its last), so that Return opens
+// it at once; Qt's labels otherwise wait for a second Tab before a link is selected.
+class LinkFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                const bool forward = reason == Qt::TabFocusReason;
+                QMetaObject::invokeMethod(
+                    watched,
+                    [watched, forward] {
+                        QKeyEvent key(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+                        QCoreApplication::sendEvent(watched, &key);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QString spokenCaption(const QString &caption)
 {
-    if (caption != caption.toUpper())
+    if (caption.isEmpty() || caption != caption.toUpper())
         return caption;
     QString spoken = caption.toLower();
     spoken[0] = spoken[0].toUpper();
     return spoken;
 }
 
-} // namespace
-
 MessageBoxButton closingButton()
 {
     return {QMessageBox::Close,
-            QStringLiteral("CLOSE"),
+            userText(QT_TRANSLATE_NOOP("Messages", "CLOSE")),
             {},
-            QStringLiteral("Closes this message and the installer")};
+            userText(QT_TRANSLATE_NOOP("Messages", "Closes this message and the installer"))};
 }
 
 StyledMessageBox::StyledMessageBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
@@ -39,20 +71,23 @@ StyledMessageBox::StyledMessageBox(QMessageBox::Icon icon, QWidget *parent, cons
                                    const MessageBoxButton &button2, const MessageBoxButton &button3,
                                    QMessageBox::StandardButton defaultButton)
 {
-    box = new QMessageBox(icon, title, text, button1.button | button2.button | button3.button,
-                          parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Texts and captions come in English and are shown in the user's language; the object
+    // names, which pick the looks, and the log line stay English.
+    box = new QMessageBox(icon, title, translatedText(text),
+                          button1.button | button2.button | button3.button, parent,
+                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setObjectName("msgbox");
-
     for (const MessageBoxButton *described : {&button1, &button2, &button3}) {
         if (described->caption.isEmpty())
             continue;
         QAbstractButton *button = box->button(described->button);
         if (!button)
             continue;
-        button->setText(described->caption);
+        const QString shownCaption = translatedText(described->caption);
+        button->setText(shownCaption);
         button->setObjectName(described->name.isEmpty() ? described->caption : described->name);
-        button->setAccessibleName(spokenCaption(described->caption));
-        button->setAccessibleDescription(described->description);
+        button->setAccessibleName(spokenCaption(shownCaption));
+        button->setAccessibleDescription(translatedText(described->description));
     }
 
     if (parent) {
@@ -64,6 +99,25 @@ StyledMessageBox::StyledMessageBox(QMessageBox::Icon icon, QWidget *parent, cons
     applyDarkTitleBar(box, false);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
+    // A link in the text (the support link) is a stop of the Tab chain and opens with Return,
+    // as it does with a click; a box without one keeps its buttons as the only stops. Set
+    // after the style sheets: a style change gives the box's label the style's flags again.
+    if (box->text().contains(QLatin1String("<a "), Qt::CaseInsensitive)) {
+        box->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            label->setOpenExternalLinks(true);
+            // QMessageBox keeps its label out of the Tab chain whatever the flags say. The
+            // link comes after the buttons, so the box still opens with focus on a button.
+            label->setFocusPolicy(Qt::TabFocus);
+            label->installEventFilter(new LinkFocus(label));
+            const QList<QAbstractButton *> buttons = box->buttons();
+            if (!buttons.isEmpty()) {
+                QWidget::setTabOrder(buttons.last(), label);
+                QAbstractButton *first = box->defaultButton();
+                (first ? first : buttons.first())->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
 
     qDebug() << "Message displayed, title: " << title << ", text: " << text;
 }
@@ -76,12 +130,20 @@ StyledMessageBox::~StyledMessageBox()
 
 QMessageBox::StandardButton StyledMessageBox::exec()
 {
+    QWidget *parent = box->parentWidget();
     const auto chosen = QMessageBox::StandardButton(box->exec());
     // In a line of its own after the box's line: what the user chose, by the caption shown.
     const QAbstractButton *button = box->button(chosen);
     qDebug() << "Message answered:" << (button ? button->text() : QStringLiteral("no button"));
     box->deleteLater();
     box = nullptr;
+    // Keyboard users go on where they were: the window's CANCEL, its only control.
+    if (parent && parent->isVisible()) {
+        if (auto *cancel = parent->findChild<QPushButton *>(QStringLiteral("buttonCancel"))) {
+            parent->activateWindow();
+            cancel->setFocus(Qt::OtherFocusReason);
+        }
+    }
     return chosen;
 }
 

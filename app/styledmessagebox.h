@@ -28,6 +28,10 @@ struct MessageBoxButton
     QString description;
 };
 
+// A caption in capitals as a screen reader should say it, and as a text that names the button
+// writes it: "TRY AGAIN" gives "Try again"; a caption in mixed case stays as it is.
+QString spokenCaption(const QString &caption);
+
 // The green CLOSE button of a box after which the launcher ends.
 MessageBoxButton closingButton();
 

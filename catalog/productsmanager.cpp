@@ -7,6 +7,7 @@
 #include "net/redirectpolicy.h"
 #include "net/selfdownloadingicon.h"
 #include "support/supportlink.h"
+#include "support/usertext.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -195,7 +196,9 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
         }
         // Once a catalogue is at hand, a lost connection is no reason to stop the user.
         if (nothingPublished)
-            Q_EMIT errorOccurred(QStringLiteral("Network error.\nPlease try again later."), true);
+            Q_EMIT errorOccurred(
+                userText(QT_TRANSLATE_NOOP("Messages", "Network error.\nPlease try again later.")),
+                true);
         return;
     }
     if (code != QNetworkReply::NoError) {
@@ -205,7 +208,9 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
         if (code == QNetworkReply::ProxyAuthenticationRequiredError)
             Q_EMIT errorOccurred(ProxySettings::credentialsRequiredText(currentUrl), false);
         else
-            Q_EMIT errorOccurred(QStringLiteral("Unexpected error. ") + supportLink(), false);
+            Q_EMIT errorOccurred(
+                userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error. %1"), {supportLink()}),
+                false);
         return;
     }
 

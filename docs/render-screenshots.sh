@@ -10,3 +10,6 @@ export QT_QPA_PLATFORM=offscreen
 "$tool" window "$root/docs/installer-window.png"
 "$tool" error-box "$root/docs/error-box.png"
 "$tool" try-again "$root/docs/try-again-box.png"
+# The same window and error box as a Japanese system shows them.
+"$tool" --language ja window "$root/docs/installer-window-ja.png"
+"$tool" --language ja error-box "$root/docs/error-box-ja.png"

@@ -1,6 +1,7 @@
 #include "install/freespace.h"
 
-#include <QCoreApplication>
+#include "support/usertext.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -46,11 +47,11 @@ QString formattedSize(qint64 bytes)
 
 QString notEnoughSpaceMessage(const QString &volumeName, qint64 neededBytes, qint64 availableBytes)
 {
-    return QCoreApplication::translate(
-               "FreeSpace", "There is not enough free space on %1 to install Orlumo Depot: it "
-                            "needs %2 and %3 is free. Free some space, then run the Orlumo Depot "
-                            "Launcher again.")
-        .arg(volumeName, formattedSize(neededBytes), formattedSize(availableBytes));
+    return userText(QT_TRANSLATE_NOOP("Messages",
+                                      "There is not enough free space on %1 to install Orlumo "
+                                      "Depot: it needs %2 and %3 is free. Free some space, then "
+                                      "run the Orlumo Depot Launcher again."),
+                    {volumeName, formattedSize(neededBytes), formattedSize(availableBytes)});
 }
 
 } // namespace FreeSpace

@@ -3,6 +3,7 @@
 #include "net/guardedrequest.h"
 #include "platform/loopbacklisteners.h"
 #include "support/supportlink.h"
+#include "support/usertext.h"
 
 #include <orlumo/buildconfig.h>
 
@@ -254,7 +255,8 @@ void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
     const QString status = QString::fromUtf8(answer);
     if (status == QLatin1String("UUID is invalid")) {
         qDebug() << "Unexpected return value from the daemon, " << status << ", " << m_taskUuid;
-        Q_EMIT installerFinished(false, QStringLiteral("Unexpected error, %1").arg(status));
+        Q_EMIT installerFinished(
+            false, userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error, %1"), {status}));
     } else if (status == QLatin1String("Pending")) {
         pollLater();
     } else if (status == QLatin1String("Running")) {

@@ -19,8 +19,9 @@ namespace PrivilegedInstallScript {
 // digest, or it could not be copied): nothing was installed.
 inline constexpr int packageChangedStatus = 65;
 // What the user is told then.
-inline constexpr char packageChangedMessage[] =
-    "The installer package changed on disk after it was verified, so nothing was installed.";
+inline constexpr char packageChangedMessage[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "The installer package changed on disk after it was verified, so nothing was installed.");
 
 // word in single quotes, each single quote inside written as '\''.
 QString shellQuoted(const QString &word);
@@ -31,15 +32,17 @@ QString appleScriptLiteral(const QString &text);
 
 // The command's exit status when the package does not carry the required signature.
 inline constexpr int packageNotSignedStatus = 66;
-inline constexpr char packageNotSignedMessage[] =
+inline constexpr char packageNotSignedMessage[] = QT_TRANSLATE_NOOP(
+    "Messages",
     "The installer package is not signed with the expected Developer ID Installer certificate, "
-    "so nothing was installed.";
+    "so nothing was installed.");
 
 // The command's exit status when the item is not a regular file in root's own extraction of
 // the verified archive or image.
 inline constexpr int itemMissingStatus = 67;
-inline constexpr char itemMissingMessage[] =
-    "The installer package was not found in the verified download, so nothing was installed.";
+inline constexpr char itemMissingMessage[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "The installer package was not found in the verified download, so nothing was installed.");
 
 // The only variable the command keeps: the system's own tool folders.
 inline constexpr char cleanPath[] = "/usr/bin:/bin:/usr/sbin:/sbin";

@@ -11,6 +11,7 @@
 #include "platform/applescript.h"
 #include "platform/systeminfo.h"
 #include "support/supportlink.h"
+#include "support/usertext.h"
 
 #include <orlumo/buildconfig.h>
 
@@ -176,9 +177,11 @@ bool ProductInstaller::startSource(QString &error)
         downloader = nullptr;
     }
     if (isUnverifiable(url, expectedChecksum)) {
-        error = QStringLiteral("The installer package at %1 comes over an unencrypted "
-                               "connection without a checksum, so it cannot be verified.")
-                    .arg(url);
+        error = userText(QT_TRANSLATE_NOOP("Messages",
+                                           "The installer package at %1 comes over an unencrypted "
+                                           "connection without a checksum, so it cannot be "
+                                           "verified."),
+                         {url});
         qDebug() << "Refusing an unverifiable download," << error;
         return false;
     }
@@ -294,15 +297,16 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
 QString ProductInstaller::installRefusal() const
 {
     if (installerPath.right(4).toLower() != QLatin1String(".pkg"))
-        return QStringLiteral("Unsupported installer detected.");
+        return userText(QT_TRANSLATE_NOOP("Messages", "Unsupported installer detected."));
     // Only a flat package can be checked byte for byte once it is where only root can write:
     // a folder in an archive (a bundle-style package, as the archive's directory names it) is
     // not one, whatever digest the download had; one on a disk image is checked as the image
     // it lies on.
     if (package.sha256.isEmpty() || (package.isZipArchive() && package.itemIsFolder))
-        return QStringLiteral("The installer package is a folder (a bundle-style package), "
-                              "which cannot be checked before it is installed, so it was not "
-                              "installed.");
+        return userText(QT_TRANSLATE_NOOP("Messages",
+                                          "The installer package is a folder (a bundle-style "
+                                          "package), which cannot be checked before it is "
+                                          "installed, so it was not installed."));
     return {};
 }
 
@@ -470,19 +474,24 @@ void ProductInstaller::onAdministratorScriptEnded(bool succeeded, const QVariant
     const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
     QString message;
     if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
-        message = QStringLiteral("The administrator password is required to do this.");
+        message = userText(
+            QT_TRANSLATE_NOOP("Messages", "The administrator password is required to do this."));
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageChangedStatus)
-        message = QString::fromLatin1(PrivilegedInstallScript::packageChangedMessage);
+        message = userText(PrivilegedInstallScript::packageChangedMessage);
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
-        message = QString::fromLatin1(PrivilegedInstallScript::packageNotSignedMessage);
+        message = userText(PrivilegedInstallScript::packageNotSignedMessage);
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
-        message = QString::fromLatin1(PrivilegedInstallScript::itemMissingMessage);
+        message = userText(PrivilegedInstallScript::itemMissingMessage);
     if (message.isEmpty())
         message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     if (message.trimmed().isEmpty()) {
-        const QString code =
-            number.isValid() ? QStringLiteral(" (error %1)").arg(number.toInt()) : QString();
-        message = QStringLiteral("Installation failed%1.<br>").arg(code) + supportLink();
+        // The error number is not for translators: the sentence reads the same with or without.
+        message =
+            number.isValid()
+                ? userText(QT_TRANSLATE_NOOP("Messages", "Installation failed (error %1).<br>%2"),
+                           {QString::number(number.toInt()), supportLink()})
+                : userText(QT_TRANSLATE_NOOP("Messages", "Installation failed.<br>%1"),
+                           {supportLink()});
     }
     Q_EMIT installerFinished(this, false, message);
 }

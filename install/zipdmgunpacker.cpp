@@ -1,6 +1,7 @@
 #include "install/zipdmgunpacker.h"
 
 #include "install/diskimage.h"
+#include "support/usertext.h"
 
 #include <QDebug>
 #include <QFile>
@@ -104,7 +105,9 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     unzipper.setCancelCheck([this] { return cancelRequested.load(); });
     QString readerError;
     if (!unzipper.open(archive, readerError)) {
-        error = QStringLiteral("Failed to open the installer package.<br><br>%1").arg(readerError);
+        error = userText(
+            QT_TRANSLATE_NOOP("Messages", "Failed to open the installer package.<br><br>%1"),
+            {readerError});
         return false;
     }
     // Root extracts its own copy of the verified archive and installs the item from there, so
@@ -112,8 +115,9 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     // the archive fits the bounds. Nothing is extracted here.
     QStringList listed;
     if (!unzipper.listAll(destination, listed, readerError)) {
-        error =
-            QStringLiteral("Failed to unpack the installer package.<br><br>%1").arg(readerError);
+        error = userText(
+            QT_TRANSLATE_NOOP("Messages", "Failed to unpack the installer package.<br><br>%1"),
+            {readerError});
         return false;
     }
     const QString item = installerItemIn(listed, destination);

@@ -7,6 +7,7 @@
 #include "net/threadnetworkmanager.h"
 
 #include "support/safefile.h"
+#include "support/usertext.h"
 
 #include <orlumo/buildconfig.h>
 
@@ -91,7 +92,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     localFailure = false;
     failedStatus = 0;
     if (url.isEmpty()) {
-        error = QStringLiteral("Unexpected error. The URL is empty");
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error. The URL is empty"));
         return false;
     }
     if (!acceptsUrl(url, true, sha256, error) || !acceptsNamedAddress(url, error))
@@ -121,7 +122,7 @@ QString FileDownloader::targetFileName(const QString &url)
 bool FileDownloader::acceptsMemoryUrl(const QString &url, QString &error)
 {
     if (url.isEmpty()) {
-        error = QStringLiteral("Unexpected error. The URL is empty");
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error. The URL is empty"));
         return false;
     }
     return acceptsUrl(url, false, QString(), error);
@@ -151,9 +152,10 @@ bool FileDownloader::acceptsUrl(const QString &url, bool fileMode, const QString
     if (scheme == QLatin1String("https") ||
         (scheme == QLatin1String("http") && (!fileMode || RedirectPolicy::isSha256Hex(sha256))))
         return true;
-    error = QStringLiteral("Unexpected error. %1 is neither HTTPS nor plain HTTP with a SHA-256 "
-                           "checksum.")
-                .arg(url);
+    error =
+        userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error. %1 is neither HTTPS nor plain "
+                                               "HTTP with a SHA-256 checksum."),
+                 {url});
     qDebug() << "Refusing to download" << url;
     return false;
 }
@@ -196,9 +198,9 @@ void FileDownloader::refuseNamedAddress(const QString &requestUrl, const QString
                                         QString &error)
 {
     qDebug() << "Refusing to download" << requestUrl << "--" << qUtf8Printable(reason);
-    error = QStringLiteral("Unexpected error. %1 points to this computer, so it was not "
-                           "downloaded.")
-                .arg(requestUrl);
+    error = userText(QT_TRANSLATE_NOOP("Messages", "Unexpected error. %1 points to this computer, "
+                                                   "so it was not downloaded."),
+                     {requestUrl});
 }
 
 // The first request of a download, and each retry's, goes out once its address is judged;
@@ -259,7 +261,7 @@ void FileDownloader::namedAddressDecided(const QString &requestUrl,
     case RedirectPolicy::Decision::LookupTimedOut:
         // Like a look-up that failed: the name may resolve on the next attempt.
         qDebug() << "Not downloading" << requestUrl << "yet --" << qUtf8Printable(reason);
-        scheduleRetry(QStringLiteral("No internet connection."));
+        scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
         return;
     }
 }
@@ -418,7 +420,7 @@ void FileDownloader::redirectStopped(QNetworkReply *redirectedReply, const QUrl 
         errorHandled = true;
         redirectedReply->disconnect(this);
         redirectedReply->abort();
-        scheduleRetry(QStringLiteral("No internet connection."));
+        scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
         return;
     }
     qDebug() << "Redirect of" << url << "to" << target.toString() << "refused," << reason;
@@ -427,10 +429,11 @@ void FileDownloader::redirectStopped(QNetworkReply *redirectedReply, const QUrl 
     redirectedReply->disconnect(this);
     redirectedReply->abort();
     releaseTransfer();
-    Q_EMIT errorOccurred(this,
-                         QStringLiteral("Unknown network error occurred (%1).")
-                             .arg(int(QNetworkReply::InsecureRedirectError)),
-                         false);
+    Q_EMIT errorOccurred(
+        this,
+        userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
+                 {QString::number(int(QNetworkReply::InsecureRedirectError))}),
+        false);
 }
 
 void FileDownloader::startRateWindow()
@@ -478,7 +481,8 @@ bool FileDownloader::withinMaximumSize()
     const qint64 sent = memoryTarget ? reply->bytesAvailable() : bytesReceived;
     if (bytesTotal <= limit && sent <= limit)
         return true;
-    const QString message = QStringLiteral("The response of %1 is too large.").arg(url);
+    const QString message =
+        userText(QT_TRANSLATE_NOOP("Messages", "The response of %1 is too large."), {url});
     qDebug() << message;
     if (memoryTarget)
         releaseTransfer();
@@ -493,7 +497,7 @@ bool FileDownloader::openTargetFile(QString &error)
     // Whatever stops the file from opening lies here, not with the source.
     if (targetPath.isEmpty()) {
         localFailure = true;
-        error = QStringLiteral("Download was cancelled.");
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Download was cancelled."));
         return false;
     }
     if (file && file->isOpen()) {
@@ -516,7 +520,8 @@ bool FileDownloader::openTargetFile(QString &error)
                                                     : SafeFile::WriteMode::Truncate,
                                   *file, reason)) {
         localFailure = true;
-        error = QStringLiteral("Failed to create %1 (%2).").arg(targetPath, reason);
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                         {targetPath, reason});
         return false;
     }
     // A retry within this run continues after the bytes it hashed; the first request of a
@@ -723,8 +728,8 @@ bool FileDownloader::drainToFile()
 // made room: the download ends at once, and its partial file goes to give the room back.
 void FileDownloader::failWriting()
 {
-    const QString message =
-        QStringLiteral("I/O failure, %1 (%2)").arg(targetPath, file->errorString());
+    const QString message = userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
+                                     {targetPath, file->errorString()});
     qDebug() << message;
     releaseTransfer();
     removeTarget();
@@ -786,7 +791,7 @@ bool FileDownloader::hasAnnouncedLength(qint64 size)
     if (size > expected && !memoryTarget)
         discardAndRetry();
     else
-        scheduleRetry(QStringLiteral("No internet connection."));
+        scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
     return false;
 }
 
@@ -860,7 +865,8 @@ void FileDownloader::discardAndRetry()
     resumeOffset = 0;
     validator.clear();
     resourceSize = 0;
-    scheduleRetry(QStringLiteral("The downloaded file is corrupted. Re-downloading."));
+    scheduleRetry(userText(
+        QT_TRANSLATE_NOOP("Messages", "The downloaded file is corrupted. Re-downloading.")));
 }
 
 void FileDownloader::handleNetworkError(int code)
@@ -891,18 +897,22 @@ void FileDownloader::handleNetworkError(int code)
         localFailure = true;
         Q_EMIT errorOccurred(this, text, false);
     } else if (retryable) {
-        scheduleRetry(QStringLiteral("No internet connection."));
+        scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
     } else if (code == 203) {
         releaseTransfer();
-        Q_EMIT errorOccurred(this,
-                             QString::fromUtf8(BuildConfig::websiteHostName) +
-                                 QStringLiteral(" is not available, please try again later."),
-                             false);
+        Q_EMIT errorOccurred(
+            this,
+            userText(QT_TRANSLATE_NOOP("Messages", "%1 is not available, please try again later."),
+                     {QString::fromUtf8(BuildConfig::websiteHostName)}),
+            false);
     } else {
         qDebug() << "Unknown network error occurred.";
         releaseTransfer();
-        Q_EMIT errorOccurred(this, QStringLiteral("Unknown network error occurred (%1).").arg(code),
-                             false);
+        Q_EMIT errorOccurred(
+            this,
+            userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
+                     {QString::number(code)}),
+            false);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "net/proxysettings.h"
 
+#include "support/usertext.h"
+
 #include <QAuthenticator>
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -48,10 +50,12 @@ QString proxyFor(const QUrl &url)
 
 QString credentialsRequiredText(const QUrl &url)
 {
-    return QStringLiteral("The proxy server %1 asks for a user name and password, which the "
-                          "launcher cannot give. Please ask your network administrator to let "
-                          "the launcher through, or use a network without this proxy.")
-        .arg(proxyFor(url));
+    return userText(QT_TRANSLATE_NOOP("Messages",
+                                      "The proxy server %1 asks for a user name and password, "
+                                      "which the launcher cannot give. Please ask your network "
+                                      "administrator to let the launcher through, or use a "
+                                      "network without this proxy."),
+                    {proxyFor(url)});
 }
 
 void refuseCredentials(QNetworkAccessManager *manager)

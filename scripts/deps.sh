@@ -3,10 +3,11 @@
 
 orlumo_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libfontconfig-dev libminizip-dev zlib1g-dev libplist-dev libssl-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libfontconfig-dev libminizip-dev zlib1g-dev libplist-dev libssl-dev
   libboost-dev openssl
   nginx-light zip unzip libarchive-tools libplist-utils icnsutils
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-cjk
+  dbus-daemon at-spi2-core
   clang libclang-rt-14-dev
   python3 time iproute2
   curl time

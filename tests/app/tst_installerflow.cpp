@@ -8,6 +8,7 @@
 #include "testmain.h"
 #include "testutil.h"
 
+#include <QAccessible>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -44,20 +45,29 @@ class InstallerFlowTest : public QObject
 private Q_SLOTS:
     void initTestCase() { initLogFile("Orlumo Depot Installer", "install_log.txt"); }
 
+    // The bar's look in thousandths, and what it says to a screen reader in words.
     void progressRule_data()
     {
         QTest::addColumn<quint64>("received");
         QTest::addColumn<quint64>("total");
         QTest::addColumn<int>("shown");
-        QTest::newRow("0 of 0") << quint64(0) << quint64(0) << 30;
-        QTest::newRow("5 of 0") << quint64(5) << quint64(0) << 30;
-        QTest::newRow("3 of 1000") << quint64(3) << quint64(1000) << 30;
-        QTest::newRow("30 of 1000") << quint64(30) << quint64(1000) << 30;
-        QTest::newRow("31 of 1000") << quint64(31) << quint64(1000) << 31;
-        QTest::newRow("500 of 1000") << quint64(500) << quint64(1000) << 500;
-        QTest::newRow("2 of 3 truncated") << quint64(2) << quint64(3) << 666;
-        QTest::newRow("all of a large file")
-            << quint64(5'000'000'000) << quint64(5'000'000'000) << 1000;
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("0 of 0") << quint64(0) << quint64(0) << 30 << "0 bytes downloaded";
+        QTest::newRow("5 of 0") << quint64(5) << quint64(0) << 30 << "5 bytes downloaded";
+        QTest::newRow("3 of 1000")
+            << quint64(3) << quint64(1000) << 30 << "3 bytes of 1.0 kB downloaded";
+        QTest::newRow("30 of 1000")
+            << quint64(30) << quint64(1000) << 30 << "30 bytes of 1.0 kB downloaded";
+        QTest::newRow("31 of 1000")
+            << quint64(31) << quint64(1000) << 31 << "31 bytes of 1.0 kB downloaded";
+        QTest::newRow("500 of 1000")
+            << quint64(500) << quint64(1000) << 500 << "500 bytes of 1.0 kB downloaded";
+        QTest::newRow("2 of 3 truncated")
+            << quint64(2) << quint64(3) << 666 << "2 bytes of 3 bytes downloaded";
+        QTest::newRow("12 of 50 MB")
+            << quint64(12'000'000) << quint64(50'000'000) << 240 << "12.0 MB of 50.0 MB downloaded";
+        QTest::newRow("all of a large file") << quint64(5'000'000'000) << quint64(5'000'000'000)
+                                             << 1000 << "5.0 GB of 5.0 GB downloaded";
     }
 
     void progressRule()
@@ -65,12 +75,17 @@ private Q_SLOTS:
         QFETCH(quint64, received);
         QFETCH(quint64, total);
         QFETCH(int, shown);
+        QFETCH(QString, spoken);
         InstallerWindow window;
         auto *bar = window.findChild<QProgressBar *>("progressBar");
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Value),
+                 QStringLiteral("Starting the download"));
         QVERIFY(QMetaObject::invokeMethod(&window, "on_progress",
                                           Q_ARG(ProductInstaller *, nullptr),
                                           Q_ARG(quint64, received), Q_ARG(quint64, total)));
         QCOMPARE(bar->value(), shown);
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Value), spoken);
+        QVERIFY(!bar->isTextVisible());
     }
 
     void progressAboveTheRangeLeavesTheBar()

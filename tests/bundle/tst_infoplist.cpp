@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include "app/legacymigration.h"
+#include "app/translations.h"
 #include "platform/propertylist.h"
 
 #include <QProcess>
@@ -72,6 +73,13 @@ private Q_SLOTS:
         // A string "true" would leave the launcher blurred on Retina screens.
         QCOMPARE(info.value("NSHighResolutionCapable").typeId(), QMetaType::Bool);
         QVERIFY(info.value("NSHighResolutionCapable").toBool());
+
+        // macOS offers the launcher in the languages it has a translation for, and English,
+        // in the system's per-app language choice; each in Apple's own tag for it.
+        QStringList expected{"en"};
+        for (QString language : launcherTranslations())
+            expected << language.replace("pt_BR", "pt-BR").replace("zh_CN", "zh-Hans");
+        QCOMPARE(info.value("CFBundleLocalizations").toStringList(), expected);
 
         // The bundle is named after its executable; the launcher tells its edition by that name.
         QCOMPARE(isMigrationEditionBundle("/Applications/" + name + ".app"), migration);

@@ -3,12 +3,14 @@
 //   orlumo-screenshot window docs/installer-window.png
 //   orlumo-screenshot error-box docs/error-box.png
 //   orlumo-screenshot try-again docs/try-again-box.png
+// With "--language <BCP 47 tag>" first, in that language, as a system set to it shows them:
+//   orlumo-screenshot --language ja window docs/installer-window-ja.png
 #include "app/bundledfonts.h"
 #include "app/installerwindow.h"
 #include "app/installerwindowform.h"
 #include "app/styledmessagebox.h"
-
-#include <orlumo/buildconfig.h>
+#include "app/translations.h"
+#include "support/supportlink.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,13 +50,8 @@ int grabBox(const QString &kind, const QString &out)
     });
     const QString title = QStringLiteral("Orlumo Depot Launcher");
     if (kind == QLatin1String("error-box")) {
-        const QString supportLink = QStringLiteral("<a href='") + BuildConfig::supportRequestUrl +
-                                    QStringLiteral("'><span style='color: rgba(255, 255, 255, "
-                                                   "0.6);'>Please click here to contact Orlumo "
-                                                   "support.</span></a>");
-        StyledMessageBox::showCritical(
-            &window, title, QStringLiteral("Unexpected server response.<br>") + supportLink,
-            {QMessageBox::Close, QStringLiteral("CLOSE")});
+        StyledMessageBox::showCritical(&window, title, unexpectedServerResponseText(),
+                                       closingButton());
     } else {
         StyledMessageBox::showWarning(
             &window, title,
@@ -77,10 +74,19 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "orlumo-screenshot: %s\n", qPrintable(fontError));
         return 1;
     }
-    const QStringList arguments = QCoreApplication::arguments();
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 2 && arguments[1] == QLatin1String("--language")) {
+        if (!installLauncherTranslator(QLocale(arguments[2]))) {
+            std::fprintf(stderr, "orlumo-screenshot: no translation for %s\n",
+                         qPrintable(arguments[2]));
+            return 1;
+        }
+        arguments.remove(1, 2);
+    }
     const QStringList kinds{"window", "error-box", "try-again"};
     if (arguments.size() != 3 || !kinds.contains(arguments[1])) {
-        std::fprintf(stderr, "usage: orlumo-screenshot window|error-box|try-again OUT.png\n");
+        std::fprintf(stderr, "usage: orlumo-screenshot [--language TAG] "
+                             "window|error-box|try-again OUT.png\n");
         return 2;
     }
     if (arguments[1] == QLatin1String("window"))

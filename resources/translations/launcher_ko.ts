@@ -1,0 +1,306 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko">
+<context>
+    <name>InstallerWindow</name>
+    <message>
+        <source>Waiting for Orlumo Depot to quit...</source>
+        <translation>Orlumo Depot 종료를 기다리는 중...</translation>
+    </message>
+    <message>
+        <source>Installing...</source>
+        <translation>설치하는 중...</translation>
+    </message>
+    <message>
+        <source>Downloading installer...</source>
+        <translation>설치 프로그램을 다운로드하는 중...</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>다운로드하는 중...</translation>
+    </message>
+    <message>
+        <source>Orlumo Depot</source>
+        <translation>Orlumo Depot</translation>
+    </message>
+    <message>
+        <source>The Orlumo Depot logo</source>
+        <translation>Orlumo Depot 로고</translation>
+    </message>
+    <message>
+        <source>What the installer is doing</source>
+        <translation>설치 프로그램이 하고 있는 작업</translation>
+    </message>
+    <message>
+        <source>Download progress</source>
+        <translation>다운로드 진행률</translation>
+    </message>
+    <message>
+        <source>How much of the Orlumo Depot installer has been downloaded</source>
+        <translation>Orlumo Depot 설치 프로그램이 다운로드된 정도</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Stops the download and closes the installer</source>
+        <translation>다운로드를 중지하고 설치 프로그램을 닫습니다</translation>
+    </message>
+    <message>
+        <source>Installing</source>
+        <translation>설치 중</translation>
+    </message>
+    <message>
+        <source>%1 downloaded</source>
+        <translation>%1 다운로드됨</translation>
+    </message>
+    <message>
+        <source>%1 of %2 downloaded</source>
+        <translation>%2 중 %1 다운로드됨</translation>
+    </message>
+    <message>
+        <source>Starting the download</source>
+        <translation>다운로드를 시작하는 중</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>Orlumo Depot is running and has to be closed before it can be updated.
+
+Quit Orlumo Depot, then click %1.</source>
+        <translation>Orlumo Depot이 실행 중입니다. 업데이트하려면 먼저 닫아야 합니다.
+
+Orlumo Depot을 종료한 다음 %1을(를) 클릭하십시오.</translation>
+    </message>
+    <message>
+        <source>TRY AGAIN</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>Checks again whether Orlumo Depot has quit</source>
+        <translation>Orlumo Depot이 종료되었는지 다시 확인합니다</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Leaves Orlumo Depot open and closes the installer without updating</source>
+        <translation>Orlumo Depot을 열어 둔 채 업데이트하지 않고 설치 프로그램을 닫습니다</translation>
+    </message>
+    <message>
+        <source>Orlumo Depot was not updated, because it stays open to finish a download.
+
+Run the Orlumo Depot Launcher again when the download is complete.</source>
+        <translation>Orlumo Depot이 다운로드를 완료하기 위해 열려 있으므로 업데이트되지 않았습니다.
+
+다운로드가 완료되면 Orlumo Depot Launcher를 다시 실행하십시오.</translation>
+    </message>
+    <message>
+        <source>Unexpected server response.
+Please contact %1.</source>
+        <translation>서버에서 예기치 않은 응답을 받았습니다.
+%1(으)로 문의하십시오.</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.
+
+%1</source>
+        <translation>설치 패키지를 다운로드하지 못했습니다.
+
+%1</translation>
+    </message>
+    <message>
+        <source>This version of %2 (v%1) is installed already.
+
+Would you like to re-install it?</source>
+        <translation>이 버전의 %2(v%1)이(가) 이미 설치되어 있습니다.
+
+다시 설치하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>A newer version of %2 (v%1) is installed already.
+
+Please uninstall it first and then launch this installer again.
+
+Click &quot;%3&quot; button to install over the existing version (not safe).</source>
+        <translation>더 최신 버전의 %2(v%1)이(가) 이미 설치되어 있습니다.
+
+먼저 제거한 다음 이 설치 프로그램을 다시 실행하십시오.
+
+기존 버전 위에 설치하려면 &quot;%3&quot; 버튼을 클릭하십시오(안전하지 않음).</translation>
+    </message>
+    <message>
+        <source>Force</source>
+        <translation>강제</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>예</translation>
+    </message>
+    <message>
+        <source>FORCE</source>
+        <translation>강제</translation>
+    </message>
+    <message>
+        <source>Installs this version again</source>
+        <translation>이 버전을 다시 설치합니다</translation>
+    </message>
+    <message>
+        <source>Installs this version over the newer one, which is not safe</source>
+        <translation>최신 버전 위에 이 버전을 설치합니다(안전하지 않음)</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>아니요</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Keeps the installed copy and closes the installer</source>
+        <translation>설치된 사본을 유지하고 설치 프로그램을 닫습니다</translation>
+    </message>
+    <message>
+        <source>Keeps the newer version and closes the installer</source>
+        <translation>최신 버전을 유지하고 설치 프로그램을 닫습니다</translation>
+    </message>
+    <message>
+        <source>Closes this message and the installer</source>
+        <translation>이 메시지와 설치 프로그램을 닫습니다</translation>
+    </message>
+    <message>
+        <source>Please click here to contact Orlumo support.</source>
+        <translation>Orlumo 지원 팀에 문의하려면 여기를 클릭하십시오.</translation>
+    </message>
+    <message>
+        <source>Unexpected error.&lt;br&gt;%1</source>
+        <translation>예기치 않은 오류가 발생했습니다.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Unexpected server response.&lt;br&gt;%1</source>
+        <translation>서버에서 예기치 않은 응답을 받았습니다.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Unexpected error. The URL is empty</source>
+        <translation>예기치 않은 오류입니다. URL이 비어 있습니다</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 is neither HTTPS nor plain HTTP with a SHA-256 checksum.</source>
+        <translation>예기치 않은 오류입니다. %1은(는) HTTPS도 아니고 SHA-256 체크섬이 있는 일반 HTTP도 아닙니다.</translation>
+    </message>
+    <message>
+        <source>Unknown network error occurred (%1).</source>
+        <translation>알 수 없는 네트워크 오류가 발생했습니다(%1).</translation>
+    </message>
+    <message>
+        <source>The response of %1 is too large.</source>
+        <translation>%1의 응답이 너무 큽니다.</translation>
+    </message>
+    <message>
+        <source>Download was cancelled.</source>
+        <translation>다운로드가 취소되었습니다.</translation>
+    </message>
+    <message>
+        <source>Failed to create %1 (%2).</source>
+        <translation>%1을(를) 만들지 못했습니다(%2).</translation>
+    </message>
+    <message>
+        <source>I/O failure, %1 (%2)</source>
+        <translation>I/O 오류, %1(%2)</translation>
+    </message>
+    <message>
+        <source>No internet connection.</source>
+        <translation>인터넷에 연결되어 있지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Failed to read %1 for verification.</source>
+        <translation>확인을 위해 %1을(를) 읽지 못했습니다.</translation>
+    </message>
+    <message>
+        <source>Failed to open %1 for verification.</source>
+        <translation>확인을 위해 %1을(를) 열지 못했습니다.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is corrupted. Re-downloading.</source>
+        <translation>다운로드한 파일이 손상되었습니다. 다시 다운로드합니다.</translation>
+    </message>
+    <message>
+        <source>%1 is not available, please try again later.</source>
+        <translation>%1을(를) 사용할 수 없습니다. 나중에 다시 시도하십시오.</translation>
+    </message>
+    <message>
+        <source>The proxy server %1 asks for a user name and password, which the launcher cannot give. Please ask your network administrator to let the launcher through, or use a network without this proxy.</source>
+        <translation>프록시 서버 %1이(가) 사용자 이름과 암호를 요구하지만 런처는 이를 제공할 수 없습니다. 네트워크 관리자에게 런처를 허용해 달라고 요청하거나 이 프록시가 없는 네트워크를 사용하십시오.</translation>
+    </message>
+    <message>
+        <source>Network error.
+Please try again later.</source>
+        <translation>네트워크 오류입니다.
+나중에 다시 시도하십시오.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1</source>
+        <translation>예기치 않은 오류입니다. %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, %1</source>
+        <translation>예기치 않은 오류, %1</translation>
+    </message>
+    <message>
+        <source>The installer package changed on disk after it was verified, so nothing was installed.</source>
+        <translation>설치 패키지가 확인된 후 디스크에서 변경되어 아무것도 설치되지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The installer package is not signed with the expected Developer ID Installer certificate, so nothing was installed.</source>
+        <translation>설치 패키지가 예상된 Developer ID Installer 인증서로 서명되지 않아 아무것도 설치되지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The installer package at %1 comes over an unencrypted connection without a checksum, so it cannot be verified.</source>
+        <translation>%1의 설치 패키지는 체크섬 없이 암호화되지 않은 연결로 전송되므로 확인할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Unsupported installer detected.</source>
+        <translation>지원되지 않는 설치 프로그램이 감지되었습니다.</translation>
+    </message>
+    <message>
+        <source>The installer package is a folder (a bundle-style package), which cannot be checked before it is installed, so it was not installed.</source>
+        <translation>설치 패키지가 폴더(번들 형식 패키지)여서 설치 전에 확인할 수 없으므로 설치되지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The administrator password is required to do this.</source>
+        <translation>이 작업을 수행하려면 관리자 암호가 필요합니다.</translation>
+    </message>
+    <message>
+        <source>Installation failed (error %1).&lt;br&gt;%2</source>
+        <translation>설치하지 못했습니다(오류 %1).&lt;br&gt;%2</translation>
+    </message>
+    <message>
+        <source>Installation failed.&lt;br&gt;%1</source>
+        <translation>설치하지 못했습니다.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
+        <translation>설치 패키지를 읽지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
+        <translation>설치 패키지를 열지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Failed to unpack the installer package.&lt;br&gt;&lt;br&gt;%1</source>
+        <translation>설치 패키지의 압축을 풀지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
+        <translation>%1에 Orlumo Depot을 설치할 여유 공간이 부족합니다. %2이(가) 필요하지만 %3만 사용할 수 있습니다. 공간을 확보한 다음 Orlumo Depot Launcher를 다시 실행하십시오.</translation>
+    </message>
+</context>
+</TS>
