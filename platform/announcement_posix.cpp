@@ -4,8 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QVariantMap>
 #include <QObject>
+#include <QVariantMap>
 
 // Qt 6.4's AT-SPI bridge has no announcement event of its own. Its connection to the
 // accessibility bus is a named one, and its objects sit at paths made of their accessibility
