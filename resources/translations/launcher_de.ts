@@ -221,14 +221,6 @@ Klicken Sie auf „%3“, um über die vorhandene Version zu installieren (nicht
         <translation>Keine Internetverbindung.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>%1 konnte zur Prüfung nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>%1 konnte zur Prüfung nicht geöffnet werden.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>Die geladene Datei ist beschädigt. Sie wird erneut geladen.</translation>
     </message>
@@ -287,10 +279,6 @@ Bitte versuchen Sie es später erneut.</translation>
         <translation>Die Installation ist fehlgeschlagen.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>Das Installationspaket konnte nicht gelesen werden.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Das Installationspaket konnte nicht geöffnet werden.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Bitte versuchen Sie es später erneut.</translation>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>Auf %1 ist nicht genug Speicherplatz frei, um Orlumo Depot zu installieren: Benötigt werden %2, frei sind %3. Geben Sie Speicherplatz frei und starten Sie den Orlumo Depot Launcher dann erneut.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>Unerwarteter Fehler. %1 verweist auf diesen Computer und wurde daher nicht geladen.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>Das Installationspaket wurde im geprüften Download nicht gefunden, daher wurde nichts installiert.</translation>
     </message>
 </context>
 </TS>

@@ -221,14 +221,6 @@ Haga clic en el botón «%3» para instalar sobre la versión existente (no es s
         <translation>No hay conexión a Internet.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>No se ha podido leer %1 para verificarlo.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>No se ha podido abrir %1 para verificarlo.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>El archivo descargado está dañado. Descargándolo de nuevo.</translation>
     </message>
@@ -287,10 +279,6 @@ Vuelva a intentarlo más tarde.</translation>
         <translation>La instalación ha fallado.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>No se ha podido leer el paquete de instalación.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>No se ha podido abrir el paquete de instalación.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Vuelva a intentarlo más tarde.</translation>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>No hay suficiente espacio libre en %1 para instalar Orlumo Depot: se necesitan %2 y hay %3 libres. Libere espacio y vuelva a ejecutar Orlumo Depot Launcher.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>Error inesperado. %1 apunta a este ordenador, por lo que no se ha descargado.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>No se ha encontrado el paquete de instalación en la descarga verificada, por lo que no se ha instalado nada.</translation>
     </message>
 </context>
 </TS>

@@ -221,14 +221,6 @@ Cliquez sur le bouton « %3 » pour installer par-dessus la version existante (r
         <translation>Aucune connexion Internet.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>Impossible de lire %1 pour la vérification.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>Impossible d’ouvrir %1 pour la vérification.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>Le fichier téléchargé est endommagé. Nouveau téléchargement.</translation>
     </message>
@@ -287,10 +279,6 @@ Veuillez réessayer plus tard.</translation>
         <translation>L’installation a échoué.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>Impossible de lire le paquet d’installation.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Impossible d’ouvrir le paquet d’installation.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Veuillez réessayer plus tard.</translation>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>Il n’y a pas assez d’espace libre sur %1 pour installer Orlumo Depot : il faut %2 et %3 sont libres. Libérez de l’espace, puis relancez Orlumo Depot Launcher.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>Erreur inattendue. %1 pointe vers cet ordinateur ; le fichier n’a donc pas été téléchargé.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>Le paquet d’installation est introuvable dans le téléchargement vérifié ; rien n’a donc été installé.</translation>
     </message>
 </context>
 </TS>

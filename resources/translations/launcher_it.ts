@@ -221,14 +221,6 @@ Fai clic sul pulsante «%3» per installare sopra la versione esistente (non sic
         <translation>Nessuna connessione a Internet.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>Impossibile leggere %1 per la verifica.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>Impossibile aprire %1 per la verifica.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>Il file scaricato è danneggiato. Nuovo download in corso.</translation>
     </message>
@@ -287,10 +279,6 @@ Riprova più tardi.</translation>
         <translation>Installazione non riuscita.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>Impossibile leggere il pacchetto di installazione.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Impossibile aprire il pacchetto di installazione.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Riprova più tardi.</translation>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>Lo spazio libero su %1 non è sufficiente per installare Orlumo Depot: servono %2 e ne sono liberi %3. Libera spazio, quindi avvia di nuovo Orlumo Depot Launcher.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>Errore imprevisto. %1 punta a questo computer, quindi non è stato scaricato.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>Il pacchetto di installazione non è stato trovato nel download verificato, quindi non è stato installato nulla.</translation>
     </message>
 </context>
 </TS>

@@ -221,14 +221,6 @@ Click &quot;%3&quot; button to install over the existing version (not safe).</so
         <translation>インターネットに接続されていません。</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>検証のために %1 を読み取れませんでした。</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>検証のために %1 を開けませんでした。</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>ダウンロードしたファイルが破損しています。再ダウンロードします。</translation>
     </message>
@@ -287,10 +279,6 @@ Please try again later.</source>
         <translation>インストールに失敗しました。&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>インストーラパッケージを読み取れませんでした。&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>インストーラパッケージを開けませんでした。&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Please try again later.</source>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>%1 に Orlumo Depot をインストールするための空き容量が足りません。必要な容量は %2 で、空き容量は %3 です。空き容量を増やしてから、Orlumo Depot Launcher をもう一度実行してください。</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>予期しないエラーです。%1 はこのコンピュータを指しているため、ダウンロードされませんでした。</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>検証済みのダウンロードにインストーラパッケージが見つからなかったため、何もインストールされませんでした。</translation>
     </message>
 </context>
 </TS>

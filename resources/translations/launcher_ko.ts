@@ -221,14 +221,6 @@ Click &quot;%3&quot; button to install over the existing version (not safe).</so
         <translation>인터넷에 연결되어 있지 않습니다.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>확인을 위해 %1을(를) 읽지 못했습니다.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>확인을 위해 %1을(를) 열지 못했습니다.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>다운로드한 파일이 손상되었습니다. 다시 다운로드합니다.</translation>
     </message>
@@ -287,10 +279,6 @@ Please try again later.</source>
         <translation>설치하지 못했습니다.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>설치 패키지를 읽지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>설치 패키지를 열지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Please try again later.</source>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>%1에 Orlumo Depot을 설치할 여유 공간이 부족합니다. %2이(가) 필요하지만 %3만 사용할 수 있습니다. 공간을 확보한 다음 Orlumo Depot Launcher를 다시 실행하십시오.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>예기치 않은 오류입니다. %1이(가) 이 컴퓨터를 가리키므로 다운로드하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>확인된 다운로드에서 설치 패키지를 찾지 못해 아무것도 설치되지 않았습니다.</translation>
     </message>
 </context>
 </TS>

@@ -221,14 +221,6 @@ Clique no botão &quot;%3&quot; para instalar sobre a versão existente (não é
         <translation>Sem conexão com a internet.</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>Não foi possível ler %1 para verificação.</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>Não foi possível abrir %1 para verificação.</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>O arquivo baixado está corrompido. Baixando novamente.</translation>
     </message>
@@ -287,10 +279,6 @@ Tente novamente mais tarde.</translation>
         <translation>A instalação falhou.&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>Não foi possível ler o pacote de instalação.&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Não foi possível abrir o pacote de instalação.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Tente novamente mais tarde.</translation>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>Não há espaço livre suficiente em %1 para instalar o Orlumo Depot: são necessários %2 e há %3 livres. Libere espaço e execute o Orlumo Depot Launcher novamente.</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>Erro inesperado. %1 aponta para este computador, por isso não foi baixado.</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>O pacote de instalação não foi encontrado no download verificado, por isso nada foi instalado.</translation>
     </message>
 </context>
 </TS>

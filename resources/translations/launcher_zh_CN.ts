@@ -221,14 +221,6 @@ Click &quot;%3&quot; button to install over the existing version (not safe).</so
         <translation>没有互联网连接。</translation>
     </message>
     <message>
-        <source>Failed to read %1 for verification.</source>
-        <translation>无法读取 %1 以进行验证。</translation>
-    </message>
-    <message>
-        <source>Failed to open %1 for verification.</source>
-        <translation>无法打开 %1 以进行验证。</translation>
-    </message>
-    <message>
         <source>The downloaded file is corrupted. Re-downloading.</source>
         <translation>下载的文件已损坏。正在重新下载。</translation>
     </message>
@@ -287,10 +279,6 @@ Please try again later.</source>
         <translation>安装失败。&lt;br&gt;%1</translation>
     </message>
     <message>
-        <source>Failed to read the installer package.&lt;br&gt;&lt;br&gt;%1</source>
-        <translation>无法读取安装包。&lt;br&gt;&lt;br&gt;%1</translation>
-    </message>
-    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>无法打开安装包。&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
@@ -301,6 +289,14 @@ Please try again later.</source>
     <message>
         <source>There is not enough free space on %1 to install Orlumo Depot: it needs %2 and %3 is free. Free some space, then run the Orlumo Depot Launcher again.</source>
         <translation>%1 上没有足够的可用空间来安装 Orlumo Depot：需要 %2，可用空间为 %3。请释放一些空间，然后再次运行 Orlumo Depot Launcher。</translation>
+    </message>
+    <message>
+        <source>Unexpected error. %1 points to this computer, so it was not downloaded.</source>
+        <translation>意外错误。%1 指向这台计算机，因此未下载。</translation>
+    </message>
+    <message>
+        <source>The installer package was not found in the verified download, so nothing was installed.</source>
+        <translation>在已验证的下载内容中未找到安装包，因此未安装任何内容。</translation>
     </message>
 </context>
 </TS>
