@@ -62,7 +62,9 @@ public:
                                "3>&1 >/dev/null 2>&1"});
         QElapsedTimer clock;
         clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 10000)
+        // A loaded machine may take seconds to start it; one that has exited says no more.
+        while (!m_process.canReadLine() && clock.elapsed() < 30000 &&
+               m_process.state() != QProcess::NotRunning)
             m_process.waitForReadyRead(100);
         const QByteArray number = m_process.readLine().trimmed();
         if (!number.isEmpty())

@@ -29,6 +29,12 @@ exec unshare --net --mount sh -c '
     mount --rbind /tmp "$hold" || exit 1
   fi
   mount -t tmpfs -o mode=1777 orlumo-test-tmp /tmp || exit 1
+  # An X server compiles its keymap into /var/lib/xkb under a name made of its display number,
+  # which is the same (:0) in every namespace: servers of tests side by side would overwrite
+  # each other'"'"'s file and fail to start ("Failed to compile keymap"). Each gets its own.
+  if [ -d /var/lib/xkb ]; then
+    mount -t tmpfs -o mode=755 orlumo-test-xkb /var/lib/xkb || exit 1
+  fi
   for folder in $keep; do
     [ -d "$folder" ] && continue
     mkdir "$folder" && mount --rbind "$hold/${folder#/tmp/}" "$folder" || exit 1
