@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <memory>
 
@@ -349,6 +350,7 @@ private Q_SLOTS:
             sources.append(
                 {server->url(QString::fromLatin1(at)), QString::fromLatin1(Sha256::hexHash(body))});
         }
+        server->clearRequests();
         auto installer = std::make_unique<ProductInstaller>(sources, folder);
         installer->setRetryPauseScale(0.001);
         QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
@@ -362,7 +364,14 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(partial), kept);
         QCOMPARE(QFileInfo::exists(partial + ".resume"), kept);
         if (kept) {
-            QCOMPARE(QFileInfo(partial).size(), 5 * 100000);
+            // The file holds what the last source sent, continued over its retries. Under load
+            // an attempt may fail before its request reaches the server (the connection closed
+            // first): it counts as a retry but brings nothing, so the size follows what the
+            // server answered.
+            const QByteArray last = QUrl(sources.last().url).path().toUtf8();
+            const int answered = server->requestCount(last);
+            QVERIFY(answered > 1);
+            QCOMPARE(QFileInfo(partial).size(), answered * 100000);
             QVERIFY(TestUtil::readFile(partial + ".resume").contains(sources.last().url.toUtf8()));
         }
         server->clearAnswers();
