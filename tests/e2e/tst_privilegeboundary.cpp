@@ -3,6 +3,7 @@
 #include "zipfixture.h"
 
 #include <cstdio>
+#include <optional>
 
 // Whole runs in which another program of the user's own works against the installation:
 // it renames its own archive over the package while it downloads, or sets variables that make
@@ -86,16 +87,12 @@ private Q_SLOTS:
         QTemporaryDir attacker;
         const QString marker = attacker.filePath("marker");
         QVERIFY(TestUtil::writeAttackerPayloads(attacker.path(), marker));
-        QStringList names;
-        for (QString variable : std::as_const(variables)) {
-            variable.replace("<dir>", attacker.path()).replace("<marker>", marker);
-            const qsizetype equals = variable.indexOf('=');
-            names << variable.left(equals);
-            qputenv(qPrintable(names.last()), variable.mid(equals + 1).toLocal8Bit());
+        std::optional<E2e::Launcher> started;
+        {
+            const TestUtil::AttackerEnvironment environment(variables, attacker.path(), marker);
+            started.emplace(x, QStringList{"-silent"});
         }
-        E2e::Launcher launcher(x, {"-silent"});
-        for (const QString &name : std::as_const(names))
-            qunsetenv(qPrintable(name));
+        E2e::Launcher &launcher = *started;
         QVERIFY(launcher.waitForExit());
         QCOMPARE(launcher.exitCode(), 0);
         QCOMPARE(machine.calls("ditto").size(), 1);

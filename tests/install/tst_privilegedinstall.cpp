@@ -669,18 +669,13 @@ private Q_SLOTS:
         auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
         QVERIFY(installer);
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
-        QStringList names;
-        for (QString variable : std::as_const(variables)) {
-            variable.replace("<dir>", attacker.path()).replace("<marker>", marker);
-            const qsizetype equals = variable.indexOf('=');
-            names << variable.left(equals);
-            qputenv(qPrintable(names.last()), variable.mid(equals + 1).toLocal8Bit());
+        bool ended = false;
+        {
+            // The command starts on a thread of its own: the variables stay until it has ended.
+            const TestUtil::AttackerEnvironment environment(variables, attacker.path(), marker);
+            installer->launchInstallerLocally("/");
+            ended = finished.wait(5000);
         }
-        // The command starts on a thread of its own: the variables stay until it has ended.
-        installer->launchInstallerLocally("/");
-        const bool ended = finished.wait(5000);
-        for (const QString &name : std::as_const(names))
-            qunsetenv(qPrintable(name));
         QVERIFY(ended);
         QCOMPARE(TestUtil::readFile(tools.root() + "/received"), QByteArray("xar!"));
         const QStringList inside = TestUtil::marksInsideTheAdministratorCommand(marker);

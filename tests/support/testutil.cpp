@@ -91,6 +91,39 @@ QStringList logMessages(const QString &path)
     return lines;
 }
 
+AttackerEnvironment::AttackerEnvironment(const QStringList &variables, const QString &folder,
+                                         const QString &marker)
+{
+    bool preload = false;
+    for (QString variable : variables) {
+        variable.replace("<dir>", folder).replace("<marker>", marker);
+        const qsizetype equals = variable.indexOf('=');
+        const QByteArray name = variable.left(equals).toLocal8Bit();
+        preload = preload || name == "LD_PRELOAD";
+        set(name, variable.mid(equals + 1).toLocal8Bit());
+    }
+    if (preload) {
+        const QByteArray options = qgetenv("ASAN_OPTIONS");
+        set("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+    }
+}
+
+AttackerEnvironment::~AttackerEnvironment()
+{
+    for (auto saved = m_saved.crbegin(); saved != m_saved.crend(); ++saved) {
+        if (saved->wasSet)
+            qputenv(saved->name.constData(), saved->value);
+        else
+            qunsetenv(saved->name.constData());
+    }
+}
+
+void AttackerEnvironment::set(const QByteArray &name, const QByteArray &value)
+{
+    m_saved.append({name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData())});
+    qputenv(name.constData(), value);
+}
+
 } // namespace TestUtil
 
 QByteArray TestUtil::gzip(const QByteArray &data)

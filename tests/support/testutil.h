@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,29 @@ QStringList marksInsideTheAdministratorCommand(const QString &markerFile);
 // What an attacker's BASH_ENV (folder/attack.sh) and PERL5OPT=-MOrlumoAttack with
 // PERL5LIB=folder would run: each appends such a line to markerFile.
 [[nodiscard]] bool writeAttackerPayloads(const QString &folder, const QString &markerFile);
+
+// The attacker's variables ("NAME=value", "<dir>" and "<marker>" replaced by the folder and the
+// marker file) set in this process for as long as the object lives, what they replaced put back
+// after. With LD_PRELOAD among them, a sanitizer build's processes are told not to refuse a
+// library loaded before the sanitizer's runtime (their own rule, not the attack's effect).
+class AttackerEnvironment
+{
+public:
+    AttackerEnvironment(const QStringList &variables, const QString &folder, const QString &marker);
+    ~AttackerEnvironment();
+    AttackerEnvironment(const AttackerEnvironment &) = delete;
+    AttackerEnvironment &operator=(const AttackerEnvironment &) = delete;
+
+private:
+    struct Saved
+    {
+        QByteArray name;
+        bool wasSet = false;
+        QByteArray value;
+    };
+    void set(const QByteArray &name, const QByteArray &value);
+    QList<Saved> m_saved;
+};
 
 // The install log of the current HOME and its lines (without time stamps when asked).
 QString installLogPath();
