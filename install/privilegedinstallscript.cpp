@@ -72,7 +72,9 @@ QStringList copySteps(const VerifiedPackage &package, const Options &options)
         QStringLiteral("( /bin/sleep %1 & t=$!; trap 'kill $t; exit 0' TERM; wait $t; kill -KILL "
                        "$p ) >/dev/null 2>&1 & w=$!")
             .arg(seconds),
-        QStringLiteral("wait $p; r=$?; kill $w 2>/dev/null; wait $w"),
+        // A watchdog ended before its trap is set dies of the signal, and the shell reports
+        // "Terminated" on the script's error output, which would become the install's error.
+        QStringLiteral("wait $p; r=$?; kill $w 2>/dev/null; wait $w 2>/dev/null"),
         QStringLiteral("[ $r -eq 0 ] && [ -n \"$(/usr/bin/find \"$c\" -prune -type f -size %1c)\" "
                        "] || %2")
             .arg(size)

@@ -141,7 +141,8 @@ private Q_SLOTS:
             return ": > \"$c\" || exit 1; ( ulimit -f 1 && exec /bin/cp -c -RP '" + file +
                    "' \"$c\" ) </dev/null & p=$!; ( /bin/sleep 60 & t=$!; trap 'kill $t; exit "
                    "0' TERM; wait $t; kill -KILL $p ) >/dev/null 2>&1 & w=$!; wait $p; r=$?; "
-                   "kill $w 2>/dev/null; wait $w; [ $r -eq 0 ] && [ -n \"$(/usr/bin/find "
+                   "kill $w 2>/dev/null; wait $w 2>/dev/null; [ $r -eq 0 ] && [ -n "
+                   "\"$(/usr/bin/find "
                    "\"$c\" -prune -type f -size 4c)\" ] || " +
                    changed +
                    "; s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" "
