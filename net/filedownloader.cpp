@@ -3,6 +3,7 @@
 #include "net/guardedrequest.h"
 #include "net/proxysettings.h"
 #include "net/redirectpolicy.h"
+#include "net/resumeplan.h"
 #include "net/resumerecord.h"
 #include "net/threadnetworkmanager.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,10 +27,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// Phase changes, for whoever debugs a download (QT_LOGGING_RULES="orlumo.download.debug=true").
+// Off by default: the install log gets exactly the lines it always got.
+Q_LOGGING_CATEGORY(lcDownload, "orlumo.download", QtWarningMsg)
+
+bool isOneOf(QNetworkReply::NetworkError code,
+             std::initializer_list<QNetworkReply::NetworkError> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The failures that end an attempt the next one may mend: the connection, the network, a
+// proxy that is away, the server's own trouble. A proxy that wants credentials is not among
+// them: it asks again on every retry, so the user hears of it at once.
+bool isRetriedFailure(QNetworkReply::NetworkError code)
+{
+    using E = QNetworkReply;
+    return isOneOf(code, {E::ConnectionRefusedError,
+                          E::RemoteHostClosedError,
+                          E::HostNotFoundError,
+                          E::TimeoutError,
+                          E::OperationCanceledError,
+                          E::SslHandshakeFailedError,
+                          E::TemporaryNetworkFailureError,
+                          E::NetworkSessionFailedError,
+                          E::BackgroundRequestNotAllowedError,
+                          E::TooManyRedirectsError,
+                          E::InsecureRedirectError,
+                          E::UnknownNetworkError,
+                          E::ProxyConnectionRefusedError,
+                          E::ProxyConnectionClosedError,
+                          E::ProxyNotFoundError,
+                          E::ProxyTimeoutError,
+                          E::UnknownProxyError,
+                          E::InternalServerError,
+                          E::ServiceUnavailableError,
+                          E::UnknownServerError});
+}
+
+std::optional<qint64> contentLength(const QNetworkReply &reply)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return std::nullopt;
+    return length.toLongLong();
+}
 
 // The size of the regular file at path, not following a link there; 0 for anything else.
 qint64 regularFileSize(const QString &path)
@@ -41,42 +90,6 @@ QUrl parsedUrl(const QString &url)
     return QUrl(url.trimmed(), QUrl::TolerantMode);
 }
 
-// The total after the last "/" of the reply's Content-Range, 0 when that is no number (such as
-// "*" for an unknown length). False, total untouched, when the header holds no "/".
-bool contentRangeTotal(const QNetworkReply &reply, qint64 &total)
-{
-    const QByteArray range = reply.rawHeader("Content-Range");
-    const int slash = range.lastIndexOf('/');
-    if (slash < 0)
-        return false;
-    bool ok = false;
-    const qulonglong value = range.mid(slash + 1).trimmed().toULongLong(&ok);
-    total = ok ? qint64(value) : 0;
-    return true;
-}
-
-// "bytes first-last/total" of a 206; total is 0 for "*". False for anything else.
-bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &last, qint64 &total)
-{
-    const QByteArray value = header.trimmed();
-    if (!value.startsWith("bytes "))
-        return false;
-    const QByteArray range = value.mid(6).trimmed();
-    const int dash = range.indexOf('-');
-    const int slash = range.indexOf('/');
-    if (dash <= 0 || slash <= dash + 1)
-        return false;
-    bool firstOk = false;
-    bool lastOk = false;
-    first = range.left(dash).toLongLong(&firstOk);
-    last = range.mid(dash + 1, slash - dash - 1).toLongLong(&lastOk);
-    const QByteArray totalText = range.mid(slash + 1);
-    bool totalOk = totalText == "*";
-    total = totalOk ? 0 : totalText.toLongLong(&totalOk);
-    return firstOk && lastOk && totalOk && first >= 0 && last >= first &&
-           (total == 0 || last < total);
-}
-
 } // namespace
 
 FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
@@ -84,6 +97,45 @@ FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
 FileDownloader::~FileDownloader()
 {
     releaseReply();
+}
+
+const char *FileDownloader::phaseName(Phase phase)
+{
+    switch (phase) {
+    case Phase::Idle:
+        return "idle";
+    case Phase::Judging:
+        return "judging the address";
+    case Phase::Requesting:
+        return "requesting";
+    case Phase::Receiving:
+        return "receiving";
+    case Phase::RetryPause:
+        return "pausing before a retry";
+    case Phase::Finished:
+        return "finished";
+    case Phase::Failed:
+        return "failed";
+    case Phase::Cancelled:
+        return "cancelled";
+    }
+    return "?";
+}
+
+void FileDownloader::setPhase(Phase next)
+{
+    if (next == phase)
+        return;
+    qCDebug(lcDownload).nospace() << phaseName(phase) << " -> " << phaseName(next) << ", " << url
+                                  << " (attempt " << retryCount + 1 << ", from byte "
+                                  << resumeOffset << ")";
+    phase = next;
+}
+
+void FileDownloader::fail(const QString &message, bool retry)
+{
+    setPhase(Phase::Failed);
+    Q_EMIT errorOccurred(this, message, retry);
 }
 
 bool FileDownloader::downloadToFile(const QString &url, const QString &targetFolder, QString &error,
@@ -98,6 +150,7 @@ bool FileDownloader::downloadToFile(const QString &url, const QString &targetFol
     if (!acceptsUrl(url, true, sha256, error) || !acceptsNamedAddress(url, error))
         return false;
     releaseTransfer();
+    setPhase(Phase::Idle);
     targetPath = targetFolder + "/" + targetFileName(url);
     retryCount = 0;
     validator.clear();
@@ -133,7 +186,8 @@ bool FileDownloader::downloadToMemory(const QString &url, QByteArray *target, QS
     if (!acceptsMemoryUrl(url, error) || !acceptsNamedAddress(url, error))
         return false;
     releaseTransfer();
-    memoryTarget = target;
+    setPhase(Phase::Idle);
+    memory.emplace(target);
     retryCount = 0;
     validator.clear();
     resumeOffset = 0;
@@ -164,16 +218,17 @@ void FileDownloader::cancel()
 {
     releaseTransfer();
     removeTarget();
-    targetPath.clear();
+    setPhase(Phase::Cancelled);
 }
 
 void FileDownloader::suspend()
 {
-    const QString path = targetPath;
-    targetPath.clear();
+    const bool keepsAFile = phase != Phase::Cancelled && !targetPath.isEmpty();
     releaseTransfer();
-    if (path.isEmpty())
+    setPhase(Phase::Cancelled);
+    if (!keepsAFile)
         return;
+    const QString &path = targetPath;
     const QString recordPath = ResumeRecord::pathFor(path);
     if (SafeFile::statusAt(recordPath).kind == SafeFile::Kind::Regular) {
         qDebug() << "Keeping" << path << "and its resume record for the next run";
@@ -236,10 +291,11 @@ bool FileDownloader::startRequest(const QString &requestUrl, QString &error)
         refuseNamedAddress(requestUrl, QStringLiteral("refused"), error);
         return false;
     }
-    if (!memoryTarget && !openTargetFile(error)) {
+    if (!memoryMode() && !openTargetFile(error)) {
         ++judgement;
         return false;
     }
+    setPhase(Phase::Judging);
     return true;
 }
 
@@ -251,12 +307,12 @@ void FileDownloader::namedAddressDecided(const QString &requestUrl,
     case RedirectPolicy::Decision::Allowed:
         addressJudged = true;
         if (!sendRequest(requestUrl, error))
-            Q_EMIT errorOccurred(this, error, retryCount > 0);
+            fail(error, retryCount > 0);
         return;
     case RedirectPolicy::Decision::Refused:
         refuseNamedAddress(requestUrl, reason, error);
         releaseTransfer();
-        Q_EMIT errorOccurred(this, error, false);
+        fail(error, false);
         return;
     case RedirectPolicy::Decision::LookupTimedOut:
         // Like a look-up that failed: the name may resolve on the next attempt.
@@ -277,29 +333,18 @@ void FileDownloader::continueEarlierRun(const QString &requestUrl)
         return;
     }
     ResumeRecord record;
+    QString recordReason;
+    const bool haveRecord = ResumeRecord::read(recordPath, record, recordReason);
+    ResumePlan::Partial partial;
+    partial.kind = info.kind == SafeFile::Kind::Regular ? ResumePlan::Partial::Kind::Regular
+                   : info.kind == SafeFile::Kind::Link  ? ResumePlan::Partial::Kind::Link
+                                                        : ResumePlan::Partial::Kind::Other;
+    partial.size = info.size;
+    partial.ageSeconds = QDateTime::currentSecsSinceEpoch() - info.modifiedSecs;
     QString reason;
-    const bool haveRecord = ResumeRecord::read(recordPath, record, reason);
-    const qint64 age = QDateTime::currentSecsSinceEpoch() - info.modifiedSecs;
-    if (info.kind == SafeFile::Kind::Link)
-        reason = QStringLiteral("the partial file is a link");
-    else if (info.kind != SafeFile::Kind::Regular)
-        reason = QStringLiteral("the partial file is not a regular file");
-    // Bytes an earlier run left are only as good as the digest that will cover them: without
-    // one, any program of the user could have put them there, and TLS vouches only for what
-    // this run fetches.
-    else if (!RedirectPolicy::isSha256Hex(expectedSha256))
-        reason = QStringLiteral("there is no SHA-256 to check the bytes on disk against");
-    else if (!haveRecord)
-        ; // the record's own reason
-    else if (record.url != requestUrl)
-        reason = QStringLiteral("the resume record is for another URL");
-    else if (age > maxResumeAgeSeconds)
-        reason = QStringLiteral("the partial file is older than a week");
-    else if (record.length > 0 && info.size > record.length)
-        reason = QStringLiteral("the partial file is longer than the resource");
-    else if (info.size == 0)
-        reason = QStringLiteral("the partial file is empty");
-    if (!reason.isEmpty()) {
+    if (!ResumePlan::canContinue(partial, RedirectPolicy::isSha256Hex(expectedSha256),
+                                 haveRecord ? &record : nullptr, recordReason, requestUrl,
+                                 maxResumeAgeSeconds, reason)) {
         qDebug() << "Not resuming" << targetPath << "--" << qUtf8Printable(reason);
         ResumeRecord::remove(recordPath);
         return;
@@ -350,7 +395,7 @@ void FileDownloader::releaseTransfer()
         retryTimer->stop();
     networkManager = nullptr;
     releaseReply();
-    memoryTarget = nullptr;
+    memory.reset();
     resetArrivalHash();
     if (file) {
         file->close();
@@ -361,10 +406,8 @@ void FileDownloader::releaseTransfer()
 
 bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
 {
-    errorHandled = false;
-    headersSeen = false;
     failedStatus = 0;
-    if (!memoryTarget && !openTargetFile(error))
+    if (!memoryMode() && !openTargetFile(error))
         return false;
 
     networkManager = threadNetworkManager();
@@ -372,9 +415,8 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     // A compressed body would make the resume offsets and the length checks meaningless, and
     // it could inflate far past what was sent.
     request.setRawHeader("Accept-Encoding", "identity");
-    if (resumeOffset != 0) {
-        request.setRawHeader("Range",
-                             QByteArray("bytes=") + QByteArray::number(resumeOffset) + "-");
+    if (resuming()) {
+        request.setRawHeader("Range", ResumePlan::rangeHeader(resumeOffset));
         if (!validator.isEmpty())
             request.setRawHeader("If-Range", validator.toUtf8());
         else
@@ -385,8 +427,9 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     bytesReceived = resumeOffset;
 
     currentUrl = request.url();
+    setPhase(Phase::Requesting);
     reply = networkManager->get(request);
-    if (!memoryTarget)
+    if (!memoryMode())
         reply->setReadBufferSize(readChunkSize);
     QNetworkReply *current = reply;
     connect(current, &QNetworkReply::finished, this, [this, current]() { dataReady(current); });
@@ -404,7 +447,7 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     GuardedRequest::judgeRedirects(current, request.url(), hostResolver, this, redirects);
     connect(current, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
         qDebug() << "Network request failed";
-        handleNetworkError(int(code));
+        handleNetworkError(code);
     });
     startRateWindow();
     return true;
@@ -417,7 +460,6 @@ void FileDownloader::redirectStopped(QNetworkReply *redirectedReply, const QUrl 
         // Like a look-up that failed: the name may resolve on the next attempt.
         qDebug() << "Redirect of" << url << "to" << target.toString() << "not followed yet,"
                  << reason;
-        errorHandled = true;
         redirectedReply->disconnect(this);
         redirectedReply->abort();
         scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
@@ -425,15 +467,12 @@ void FileDownloader::redirectStopped(QNetworkReply *redirectedReply, const QUrl 
     }
     qDebug() << "Redirect of" << url << "to" << target.toString() << "refused," << reason;
     // Asking again would be sent the same way: the download ends here.
-    errorHandled = true;
     redirectedReply->disconnect(this);
     redirectedReply->abort();
     releaseTransfer();
-    Q_EMIT errorOccurred(
-        this,
-        userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
-                 {QString::number(int(QNetworkReply::InsecureRedirectError))}),
-        false);
+    fail(userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
+                  {QString::number(int(QNetworkReply::InsecureRedirectError))}),
+         false);
 }
 
 void FileDownloader::startRateWindow()
@@ -470,7 +509,7 @@ qint64 FileDownloader::maximumSize() const
 {
     if (maximumSizeOverride > 0)
         return maximumSizeOverride;
-    return memoryTarget ? maxMemoryBodySize : qint64(BuildConfig::maxPackageBytes);
+    return memoryMode() ? MemoryDownload::maxBodySize : qint64(BuildConfig::maxPackageBytes);
 }
 
 // False, with the download failed, when the resource is larger than accepted: by what the
@@ -478,24 +517,24 @@ qint64 FileDownloader::maximumSize() const
 bool FileDownloader::withinMaximumSize()
 {
     const qint64 limit = maximumSize();
-    const qint64 sent = memoryTarget ? reply->bytesAvailable() : bytesReceived;
+    const qint64 sent = memoryMode() ? MemoryDownload::heldBytes(*reply) : bytesReceived;
     if (bytesTotal <= limit && sent <= limit)
         return true;
     const QString message =
         userText(QT_TRANSLATE_NOOP("Messages", "The response of %1 is too large."), {url});
     qDebug() << message;
-    if (memoryTarget)
+    if (memoryMode())
         releaseTransfer();
     else
         releaseReply();
-    Q_EMIT errorOccurred(this, message, false);
+    fail(message, false);
     return false;
 }
 
 bool FileDownloader::openTargetFile(QString &error)
 {
     // Whatever stops the file from opening lies here, not with the source.
-    if (targetPath.isEmpty()) {
+    if (cancelToken.isCancelled()) {
         localFailure = true;
         error = userText(QT_TRANSLATE_NOOP("Messages", "Download was cancelled."));
         return false;
@@ -515,10 +554,9 @@ bool FileDownloader::openTargetFile(QString &error)
     // Opened without following a link and only as a regular file: a link planted at the path
     // since the download started fails the open instead of sending the bytes elsewhere.
     QString reason;
-    if (!SafeFile::openForWriting(targetPath,
-                                  resumeOffset != 0 ? SafeFile::WriteMode::Continue
-                                                    : SafeFile::WriteMode::Truncate,
-                                  *file, reason)) {
+    if (!SafeFile::openForWriting(
+            targetPath, resuming() ? SafeFile::WriteMode::Continue : SafeFile::WriteMode::Truncate,
+            *file, reason)) {
         localFailure = true;
         error = userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
                          {targetPath, reason});
@@ -578,38 +616,50 @@ bool FileDownloader::replyIsErrorStatus() const
 
 bool FileDownloader::inspectResponse()
 {
-    if (headersSeen || !reply)
+    if (phase != Phase::Requesting || !reply)
         return true;
-    headersSeen = true;
+    setPhase(Phase::Receiving);
     QByteArray answerValidator = reply->rawHeader("ETag");
     if (answerValidator.isEmpty())
         answerValidator = reply->rawHeader("Last-Modified");
     if (validator.isEmpty())
         validator = QString::fromUtf8(answerValidator);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 206 && !partialContentFits()) {
+    const QByteArray range = reply->rawHeader("Content-Range");
+    qint64 total = 0;
+    switch (ResumePlan::judgeAnswer(status, resumeOffset, range, contentLength(*reply), total)) {
+    case ResumePlan::Answer::Misfit:
+        if (resuming())
+            qDebug() << "Partial content" << range << "does not continue" << url << "at"
+                     << resumeOffset << "-- discarding and re-downloading";
+        else
+            qDebug() << "Partial content" << range << "to a request without Range for" << url
+                     << "-- discarding and re-downloading";
         discardAndRetry();
         return false;
-    }
-    if (resumeOffset != 0 && file) {
-        if (status == 416) {
-            rangeNotSatisfiable();
-            return false;
-        }
-        if (status == 200) {
-            qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
-            file->seek(0);
-            file->resize(0);
-            resetArrivalHash();
-            resumeOffset = 0;
-            bytesReceived = 0;
-            // The body is the resource as it is now, which is what a later resume must match.
-            validator = QString::fromUtf8(answerValidator);
-        }
-    }
-    if ((status == 200 || status == 206) && file && !roomForResponse())
+    case ResumePlan::Answer::Continues:
+        bytesTotal = total;
+        learnResourceSize(total);
+        break;
+    case ResumePlan::Answer::NothingLeft:
+        rangeNotSatisfiable();
         return false;
-    if (status == 200 && file && resumeOffset == 0)
+    case ResumePlan::Answer::Restart:
+        qDebug() << "Resume got 200 (full body), restarting from 0 for" << url;
+        file->seek(0);
+        file->resize(0);
+        resetArrivalHash();
+        resumeOffset = 0;
+        bytesReceived = 0;
+        // The body is the resource as it is now, which is what a later resume must match.
+        validator = QString::fromUtf8(answerValidator);
+        break;
+    case ResumePlan::Answer::AsItComes:
+        break;
+    }
+    if ((status == 200 || status == 206) && !memoryMode() && !roomForResponse())
+        return false;
+    if (status == 200 && !memoryMode() && !resuming())
         recordWholeBody();
     return true;
 }
@@ -619,9 +669,7 @@ bool FileDownloader::roomForResponse()
 {
     if (!spaceCheck)
         return true;
-    const qint64 whole = resumeOffset != 0
-                             ? bytesTotal
-                             : reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 whole = resuming() ? bytesTotal : contentLength(*reply).value_or(0);
     if (whole <= 0)
         return true;
     QString message;
@@ -631,38 +679,11 @@ bool FileDownloader::roomForResponse()
     releaseTransfer();
     // A file this answer would have started holds nothing; one an earlier run left with its
     // record stays for the run after the user has made room.
-    if (resumeOffset == 0)
+    if (!resuming())
         removeTarget();
     localFailure = true;
-    Q_EMIT errorOccurred(this, message, false);
+    fail(message, false);
     return false;
-}
-
-// A 206 continues the file only when it answers the Range this request sent: its
-// Content-Range starts at the offset asked for, its length matches, and its end is the end of
-// the whole it names. Anything else would splice foreign bytes into the file.
-bool FileDownloader::partialContentFits()
-{
-    const QByteArray range = reply->rawHeader("Content-Range");
-    if (resumeOffset == 0 || !file) {
-        qDebug() << "Partial content" << range << "to a request without Range for" << url
-                 << "-- discarding and re-downloading";
-        return false;
-    }
-    qint64 first = 0;
-    qint64 last = 0;
-    qint64 total = 0;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!parseContentRange(range, first, last, total) || first != resumeOffset ||
-        (total > 0 && last + 1 != total) ||
-        (length.isValid() && length.toLongLong() != last - first + 1)) {
-        qDebug() << "Partial content" << range << "does not continue" << url << "at" << resumeOffset
-                 << "-- discarding and re-downloading";
-        return false;
-    }
-    bytesTotal = total;
-    learnResourceSize(total);
-    return true;
 }
 
 void FileDownloader::partialDataReady()
@@ -675,8 +696,8 @@ void FileDownloader::partialDataReady()
         discardErrorBody();
         return;
     }
-    if (resumeOffset == 0) {
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (!resuming()) {
+        const qint64 length = contentLength(*reply).value_or(0);
         if (length != 0) {
             bytesTotal = length;
             learnResourceSize(length);
@@ -684,7 +705,7 @@ void FileDownloader::partialDataReady()
     }
     bytesReceived += reply->bytesAvailable();
     Q_EMIT downloadProgress(this, qulonglong(bytesReceived), qulonglong(bytesTotal));
-    if (!withinMaximumSize() || memoryTarget)
+    if (!withinMaximumSize() || memoryMode())
         return;
     if (!drainToFile()) {
         failWriting();
@@ -734,12 +755,13 @@ void FileDownloader::failWriting()
     releaseTransfer();
     removeTarget();
     localFailure = true;
-    Q_EMIT errorOccurred(this, message, false);
+    fail(message, false);
 }
 
 void FileDownloader::removeTarget()
 {
-    if (targetPath.isEmpty())
+    // After cancel or suspend the file is no longer this downloader's to delete.
+    if (targetPath.isEmpty() || phase == Phase::Cancelled)
         return;
     QFile::remove(targetPath);
     ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
@@ -753,16 +775,17 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
         rateTimer->stop();
     if (finishedReply->error() != QNetworkReply::NoError) {
         qDebug() << "Failed to download data";
-        handleNetworkError(int(finishedReply->error()));
+        handleNetworkError(finishedReply->error());
         return;
     }
     if (!inspectResponse())
         return;
-    if (memoryTarget) {
-        const QByteArray body = finishedReply->readAll();
+    if (memoryMode()) {
+        QByteArray body = MemoryDownload::takeBody(*finishedReply);
         if (!hasAnnouncedLength(body.size()))
             return;
-        *memoryTarget = body;
+        memory->deliver(std::move(body));
+        setPhase(Phase::Finished);
         Q_EMIT finished(this);
         return;
     }
@@ -779,16 +802,12 @@ bool FileDownloader::hasAnnouncedLength(qint64 size)
     // The HTTP layer may report a response cut short as complete, or send the request again
     // by itself after a cut and append the second answer to the first. Either way the length
     // tells.
-    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
-    qint64 expected = -1;
-    if (lengthHeader.isValid())
-        expected = resumeOffset + lengthHeader.toLongLong();
-    else if (bytesTotal > 0)
-        expected = bytesTotal;
+    const qint64 expected =
+        ResumePlan::expectedEnd(resumeOffset, contentLength(*reply), bytesTotal);
     if (expected < 0 || size == expected)
         return true;
     qDebug() << "Response of" << url << "ended at" << size << "of" << expected << "bytes";
-    if (size > expected && !memoryTarget)
+    if (size > expected && !memoryMode())
         discardAndRetry();
     else
         scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
@@ -806,15 +825,12 @@ void FileDownloader::learnResourceSize(qint64 size)
 // be reported as finished, so the file is fetched again from the start.
 void FileDownloader::rangeNotSatisfiable()
 {
-    qint64 total = resourceSize;
-    if (reply) {
-        qint64 announced = 0;
-        if (contentRangeTotal(*reply, announced) && announced > 0)
-            total = announced;
-    }
+    const qint64 total =
+        reply ? ResumePlan::totalAfterUnsatisfiable(reply->rawHeader("Content-Range"), resourceSize)
+              : resourceSize;
     releaseReply();
     const qint64 size = file ? file->size() : regularFileSize(targetPath);
-    if (total > 0 && size != total) {
+    if (!ResumePlan::completeAfterUnsatisfiable(size, total)) {
         qDebug() << "Resume got 416 for" << url << "with" << size << "of" << total
                  << "bytes -- discarding and re-downloading";
         discardAndRetry();
@@ -833,6 +849,7 @@ void FileDownloader::finalizeFile()
     if (!verifyFile())
         return;
     ResumeRecord::remove(ResumeRecord::pathFor(targetPath));
+    setPhase(Phase::Finished);
     Q_EMIT finished(this);
 }
 
@@ -869,50 +886,43 @@ void FileDownloader::discardAndRetry()
         QT_TRANSLATE_NOOP("Messages", "The downloaded file is corrupted. Re-downloading.")));
 }
 
-void FileDownloader::handleNetworkError(int code)
+void FileDownloader::handleNetworkError(QNetworkReply::NetworkError code)
 {
-    if (errorHandled)
+    // The reply reports a failure more than once (errorOccurred, then finished); the first
+    // ends the attempt.
+    if (!attemptInFlight())
         return;
-    if (resumeOffset != 0 && file && reply &&
+    if (resuming() && file && reply &&
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 416) {
-        errorHandled = true;
         rangeNotSatisfiable();
         return;
     }
-    errorHandled = true;
     if (reply)
         failedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    qDebug() << "HTTP request" << url << "failed" << code;
+    qDebug() << "HTTP request" << url << "failed" << int(code);
 
-    // A proxy that wants credentials asks again on every retry: the user hears of it at once.
-    const bool retryable = (code >= 1 && code <= 11) || code == 99 ||
-                           (code >= 101 && code <= 104) || code == 199 || code == 401 ||
-                           code == 403 || code == 499;
-    if (code == 0) {
+    if (code == QNetworkReply::NoError) {
         releaseTransfer();
+        setPhase(Phase::Idle);
     } else if (code == QNetworkReply::ProxyAuthenticationRequiredError) {
         const QString text = ProxySettings::credentialsRequiredText(currentUrl);
         releaseTransfer();
         // The proxy stands in front of every address alike.
         localFailure = true;
-        Q_EMIT errorOccurred(this, text, false);
-    } else if (retryable) {
+        fail(text, false);
+    } else if (isRetriedFailure(code)) {
         scheduleRetry(userText(QT_TRANSLATE_NOOP("Messages", "No internet connection.")));
-    } else if (code == 203) {
+    } else if (code == QNetworkReply::ContentNotFoundError) {
         releaseTransfer();
-        Q_EMIT errorOccurred(
-            this,
-            userText(QT_TRANSLATE_NOOP("Messages", "%1 is not available, please try again later."),
-                     {QString::fromUtf8(BuildConfig::websiteHostName)}),
-            false);
+        fail(userText(QT_TRANSLATE_NOOP("Messages", "%1 is not available, please try again later."),
+                      {QString::fromUtf8(BuildConfig::websiteHostName)}),
+             false);
     } else {
         qDebug() << "Unknown network error occurred.";
         releaseTransfer();
-        Q_EMIT errorOccurred(
-            this,
-            userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
-                     {QString::number(code)}),
-            false);
+        fail(userText(QT_TRANSLATE_NOOP("Messages", "Unknown network error occurred (%1)."),
+                      {QString::number(int(code))}),
+             false);
     }
 }
 
@@ -922,7 +932,7 @@ void FileDownloader::scheduleRetry(const QString &message)
     if (file)
         file->flush();
     if (retryCount >= maxRetries) {
-        Q_EMIT errorOccurred(this, message, true);
+        fail(message, true);
         return;
     }
     const int n = retryCount;
@@ -936,6 +946,7 @@ void FileDownloader::scheduleRetry(const QString &message)
         retryTimer->setSingleShot(true);
         connect(retryTimer, &QTimer::timeout, this, &FileDownloader::retryStep);
     }
+    setPhase(Phase::RetryPause);
     retryTimer->start(delay);
 }
 
@@ -943,16 +954,15 @@ void FileDownloader::retryStep()
 {
     // What this download wrote and hashed, whatever the file on disk says now.
     resumeOffset = file ? hashedBytes : 0;
-    errorHandled = false;
     QString error;
     if (!startRequest(url, error))
-        Q_EMIT errorOccurred(this, error, true);
+        fail(error, true);
 }
 
 void FileDownloader::on_download_progress(qlonglong received, qlonglong total)
 {
     requestBytes = std::max<qint64>(received, 0);
-    if (total > 0 && resumeOffset == 0)
+    if (total > 0 && !resuming())
         bytesTotal = total;
     Q_EMIT transferProgress(this, qulonglong(resumeOffset + std::max<qlonglong>(received, 0)),
                             qulonglong(bytesTotal));

@@ -9,24 +9,30 @@
 // when a download resumes them.
 //
 // A downloader works from the event loop of the thread that created it and reports through
-// finished, errorOccurred and the progress signals.
+// finished, errorOccurred and the progress signals. Where it stands is one Phase, changed only
+// through setPhase, which traces every change under the logging category "orlumo.download"
+// (off unless QT_LOGGING_RULES turns its debug messages on, so the install log is not touched).
+// The resume rules are ResumePlan's; memory mode's own part is MemoryDownload.
 #pragma once
 
+#include "net/memorydownload.h"
 #include "net/redirectpolicy.h"
+#include "support/canceltoken.h"
 #include "support/sha256.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QSslError>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QFile;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 class FileDownloader : public QObject
@@ -46,8 +52,6 @@ public:
     static constexpr qint64 writeChunkSize = 64 * 1024;
     // A transfer with no data moving for this long is aborted and retried.
     static constexpr int defaultTransferTimeoutMs = 30000;
-    // Largest body accepted in memory mode; a longer one fails the download.
-    static constexpr qint64 maxMemoryBodySize = 64 * 1024 * 1024;
     // A transfer whose average rate over one window falls below this floor is aborted and
     // retried like one that stalled, so a trickle ends with the retry budget instead of
     // holding the download for months. 32 KiB/s over 3 minutes (5.6 MiB a window) is 40 times
@@ -57,6 +61,22 @@ public:
     static constexpr int defaultMinimumRateWindowMs = 180000;
     // A partial file left by an earlier run is continued only when it was written this recently.
     static constexpr qint64 maxResumeAgeSeconds = 7 * 24 * 3600;
+
+    // Where a download stands. Each start leaves Idle, Finished, Failed or Cancelled; each
+    // attempt goes Judging (only while a name look-up decides whether the address may be
+    // asked) or straight to Requesting, then Receiving once its answer's status and headers
+    // are taken, and ends in RetryPause, Finished or Failed.
+    enum class Phase {
+        Idle,       // nothing started, or a failure that needs no signal (no error at all)
+        Judging,    // the URL's address waits on a look-up; nothing is sent yet
+        Requesting, // a request is out; its answer's status and headers are not taken yet
+        Receiving,  // the answer is taken; its body arrives
+        RetryPause, // the next attempt waits for its pause to pass
+        Finished,   // finished was emitted
+        Failed,     // errorOccurred was emitted
+        Cancelled,  // cancel or suspend; only a new start leaves it
+    };
+    static const char *phaseName(Phase phase);
 
     explicit FileDownloader(QObject *parent = nullptr);
     ~FileDownloader() override;
@@ -81,12 +101,20 @@ public:
     // empty URL or one that is neither HTTPS nor HTTP. Nothing is sent.
     [[nodiscard]] static bool acceptsMemoryUrl(const QString &url, QString &error);
     // Stops everything and deletes the target file and its resume record; no signal follows.
+    // Calling it again, or after suspend, deletes nothing more.
     void cancel();
     // Stops everything like cancel, but leaves a partial file that has a resume record on disk
     // for a later run to continue; one without a record is deleted.
     void suspend();
 
-    QString targetFilePath() const { return targetPath; }
+    // The target file's path; empty in memory mode and after cancel or suspend.
+    QString targetFilePath() const { return phase == Phase::Cancelled ? QString() : targetPath; }
+    Phase currentPhase() const { return phase; }
+    // The run this download works for: once token is cancelled, no further request of this
+    // downloader opens its file (its start or its next retry fails with "Download was
+    // cancelled."). Without one the downloader has a token of its own, which nothing cancels.
+    // The owner still calls cancel or suspend to stop what is under way.
+    void setCancelToken(const CancelToken &token) { cancelToken = token; }
     // After finished in file mode: the lower-case hexadecimal SHA-256 of the file's bytes as
     // this download received them (for a resumed file, with the earlier run's bytes as they were
     // when it resumed), and their count. What is on disk now may differ; these do not. Empty and
@@ -107,7 +135,7 @@ public:
     void setRetryPauseScale(double scale) { retryPauseScale = scale; }
     // The largest resource accepted, announced or not; past it the download fails with "The
     // response of <url> is too large." and no retry. 0 (the default) means the build setting
-    // maxPackageBytes in file mode and maxMemoryBodySize in memory mode.
+    // maxPackageBytes in file mode and MemoryDownload::maxBodySize in memory mode.
     void setMaximumSize(qint64 bytes) { maximumSizeOverride = bytes; }
     // The slowest transfer tolerated: on average at least bytesPerSecond in every window of
     // windowMs (defaultMinimumBytesPerSecond and defaultMinimumRateWindowMs unless changed).
@@ -166,7 +194,6 @@ private:
     [[nodiscard]] bool sendRequest(const QString &requestUrl, QString &error);
     [[nodiscard]] bool openTargetFile(QString &error);
     [[nodiscard]] bool inspectResponse();
-    [[nodiscard]] bool partialContentFits();
     [[nodiscard]] bool withinMaximumSize();
     qint64 maximumSize() const;
     void startRateWindow();
@@ -184,7 +211,15 @@ private:
     void resetArrivalHash();
     [[nodiscard]] bool hashEarlierBytes();
     void discardAndRetry();
-    void handleNetworkError(int code);
+    void handleNetworkError(QNetworkReply::NetworkError code);
+    void setPhase(Phase next);
+    // Phase Failed, then errorOccurred: a receiver may start the downloader again at once.
+    void fail(const QString &message, bool retry);
+    bool memoryMode() const { return memory.has_value(); }
+    // A request of this download continues bytes already in the file (sends a Range).
+    bool resuming() const { return resumeOffset != 0; }
+    // A reply of the current attempt is out and no failure of it has been dealt with.
+    bool attemptInFlight() const { return phase == Phase::Requesting || phase == Phase::Receiving; }
     void scheduleRetry(const QString &message);
     void retryStep();
     bool replyIsErrorStatus() const;
@@ -192,21 +227,23 @@ private:
     QString url;
     // Where the request in flight is, after the redirects it followed.
     QUrl currentUrl;
-    QByteArray *memoryTarget = nullptr;
+    // Set in memory mode only.
+    std::optional<MemoryDownload> memory;
     QFile *file = nullptr;
     QNetworkAccessManager *networkManager = nullptr;
     QNetworkReply *reply = nullptr;
     qint64 bytesTotal = 0;
     qint64 bytesReceived = 0;
-    bool errorHandled = false;
     bool localFailure = false;
     int failedStatus = 0;
     qint64 resumeOffset = 0;
     int retryCount = 0;
     QString validator;
-    bool headersSeen = false;
     QTimer *retryTimer = nullptr;
+    // Empty in memory mode.
     QString targetPath;
+    Phase phase = Phase::Idle;
+    CancelToken cancelToken;
     QString expectedSha256;
     // Size of the whole resource as the answers of this download gave it, 0 while unknown.
     // Unlike bytesTotal it survives the retries, so that a 416 can be checked against it.
