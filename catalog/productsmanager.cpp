@@ -105,7 +105,6 @@ void ProductsManager::getProductsFromTheServer()
         network->deleteLater();
     });
     body.clear();
-    abortReason = Abort::None;
     currentUrl = request.url();
     QNetworkReply *reply = network->get(request);
     reply->setReadBufferSize(readBufferSize);
@@ -129,7 +128,10 @@ void ProductsManager::getProductsFromTheServer()
 
 void ProductsManager::takeArrivingData(QNetworkReply *reply)
 {
-    if (abortReason != Abort::None)
+    // Nothing more is taken from an answer the guards stopped.
+    const GuardedRequest::Outcome outcome = GuardedRequest::classify(*reply).outcome;
+    if (outcome == GuardedRequest::Outcome::AnswerTooLarge ||
+        outcome == GuardedRequest::Outcome::RedirectRefused)
         return;
     // Judged before the bytes are taken, so the body never grows past the limit.
     if (body.size() + reply->bytesAvailable() <= answerLimit) {
@@ -137,7 +139,7 @@ void ProductsManager::takeArrivingData(QNetworkReply *reply)
         return;
     }
     qDebug() << "The catalogue answer is larger than" << answerLimit << "bytes, aborting";
-    abortReason = Abort::TooLarge;
+    GuardedRequest::markAnswerTooLong(reply);
     body.clear();
     reply->abort();
 }
@@ -154,7 +156,6 @@ void ProductsManager::redirectStopped(QNetworkReply *reply, const QUrl &target,
     }
     qDebug() << "Redirect of" << currentUrl.toString() << "to" << target.toString() << "refused,"
              << reason;
-    abortReason = Abort::RedirectRefused;
     reply->abort();
 }
 
@@ -178,15 +179,16 @@ bool ProductsManager::parseORL(const QJsonDocument &document)
 void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const QNetworkReply::NetworkError code = reply->error();
+    const GuardedRequest::Classification result = GuardedRequest::classify(*reply);
+    const QNetworkReply::NetworkError code = result.code;
     // Aborted here, not by the network: the answer itself is at fault.
-    if (abortReason == Abort::TooLarge) {
+    if (result.outcome == GuardedRequest::Outcome::AnswerTooLarge) {
         busy.exchange(false);
         Q_EMIT errorOccurred(unexpectedServerResponseText(), false);
         return;
     }
     // A refused redirect would be sent the same way again: not a connectivity problem.
-    if (abortReason != Abort::RedirectRefused && isNetworkFailure(code)) {
+    if (result.outcome != GuardedRequest::Outcome::RedirectRefused && isNetworkFailure(code)) {
         busy.exchange(false);
         qDebug() << "Network error while loading information about products occurred. " << code;
         bool nothingPublished = false;

@@ -91,9 +91,6 @@ private:
     void redirectStopped(QNetworkReply *reply, const QUrl &target,
                          RedirectPolicy::Decision decision, const QString &reason);
 
-    // What the reply in flight was aborted for, besides the network's own failures.
-    enum class Abort { None, TooLarge, RedirectRefused };
-
     // Guards products and parsedProducts, and the banner.
     QRecursiveMutex mutex;
     CatalogMap products;
@@ -109,9 +106,9 @@ private:
     int deadlineMs = requestDeadlineMs;
     qint64 answerLimit = CatalogLimits::maxCatalogueSize;
     RedirectPolicy::HostResolver hostResolver;
-    // The body of the reply in flight, read as it arrives, and why it was aborted.
+    // The body of the reply in flight, read as it arrives (what it was aborted for is marked
+    // on the reply, for GuardedRequest::classify).
     QByteArray body;
-    Abort abortReason = Abort::None;
     // Where the request in flight is, after the redirects it followed.
     QUrl currentUrl;
 };

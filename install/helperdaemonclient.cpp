@@ -184,14 +184,15 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
 // the task ends with the support link.
 bool HelperDaemonClient::readAnswer(QNetworkReply *reply, const char *request, QByteArray &body)
 {
-    if (GuardedRequest::answerTooLong(reply)) {
+    const GuardedRequest::Classification result = GuardedRequest::classify(*reply);
+    if (result.outcome == GuardedRequest::Outcome::AnswerTooLarge) {
         qDebug() << "The helper daemon's answer to" << request << "is longer than" << maxAnswerBytes
                  << "bytes";
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return false;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        logRequestFailure(request, reply->errorString(), daemonLooksAbsent(reply->error()));
+    if (result.code != QNetworkReply::NoError) {
+        logRequestFailure(request, reply->errorString(), daemonLooksAbsent(result.code));
         Q_EMIT installerFinished(false, unexpectedErrorText());
         return false;
     }

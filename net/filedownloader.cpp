@@ -445,9 +445,9 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
     // A reply given up since (a time-out, a retry, a cancel) has nothing left to decide.
     redirects.wanted = [this, current] { return current == reply; };
     GuardedRequest::judgeRedirects(current, request.url(), hostResolver, this, redirects);
-    connect(current, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
+    connect(current, &QNetworkReply::errorOccurred, this, [this, current] {
         qDebug() << "Network request failed";
-        handleNetworkError(code);
+        handleNetworkError(*current);
     });
     startRateWindow();
     return true;
@@ -775,7 +775,7 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
         rateTimer->stop();
     if (finishedReply->error() != QNetworkReply::NoError) {
         qDebug() << "Failed to download data";
-        handleNetworkError(finishedReply->error());
+        handleNetworkError(*finishedReply);
         return;
     }
     if (!inspectResponse())
@@ -886,19 +886,19 @@ void FileDownloader::discardAndRetry()
         QT_TRANSLATE_NOOP("Messages", "The downloaded file is corrupted. Re-downloading.")));
 }
 
-void FileDownloader::handleNetworkError(QNetworkReply::NetworkError code)
+void FileDownloader::handleNetworkError(const QNetworkReply &failedReply)
 {
     // The reply reports a failure more than once (errorOccurred, then finished); the first
     // ends the attempt.
     if (!attemptInFlight())
         return;
-    if (resuming() && file && reply &&
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 416) {
+    const GuardedRequest::Classification result = GuardedRequest::classify(failedReply);
+    if (resuming() && file && result.httpStatus == 416) {
         rangeNotSatisfiable();
         return;
     }
-    if (reply)
-        failedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    failedStatus = result.httpStatus;
+    const QNetworkReply::NetworkError code = result.code;
     qDebug() << "HTTP request" << url << "failed" << int(code);
 
     if (code == QNetworkReply::NoError) {

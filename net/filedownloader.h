@@ -211,7 +211,9 @@ private:
     void resetArrivalHash();
     [[nodiscard]] bool hashEarlierBytes();
     void discardAndRetry();
-    void handleNetworkError(QNetworkReply::NetworkError code);
+    // The failure the reply reports, read through GuardedRequest::classify and judged by the
+    // downloader's own table of retried codes.
+    void handleNetworkError(const QNetworkReply &failedReply);
     void setPhase(Phase next);
     // Phase Failed, then errorOccurred: a receiver may start the downloader again at once.
     void fail(const QString &message, bool retry);

@@ -11,6 +11,8 @@
 namespace {
 // The property capAnswer sets on a reply it aborted.
 const char *const tooLongProperty = "orlumoAnswerTooLong";
+// The property judgeRedirects sets on a reply whose redirect the rule refused.
+const char *const redirectRefusedProperty = "orlumoRedirectRefused";
 } // namespace
 
 QNetworkRequest GuardedRequest::make(const QUrl &url, int transferTimeoutMs)
@@ -44,6 +46,8 @@ void GuardedRequest::judgeRedirects(QNetworkReply *reply, const QUrl &origin,
                     // retry, a cancel, the deadline) has nothing left to decide.
                     if (!guard || guard->isFinished() || (handlers.wanted && !handlers.wanted()))
                         return;
+                    if (decision == RedirectPolicy::Decision::Refused)
+                        guard->setProperty(redirectRefusedProperty, true);
                     if (decision != RedirectPolicy::Decision::Allowed) {
                         if (handlers.stopped)
                             handlers.stopped(target, decision, reason);
@@ -73,4 +77,39 @@ void GuardedRequest::capAnswer(QNetworkReply *reply, qint64 maxBytes)
 bool GuardedRequest::answerTooLong(const QNetworkReply *reply)
 {
     return reply->property(tooLongProperty).toBool();
+}
+
+void GuardedRequest::markAnswerTooLong(QNetworkReply *reply)
+{
+    reply->setProperty(tooLongProperty, true);
+}
+
+GuardedRequest::Classification GuardedRequest::classify(const QNetworkReply &reply)
+{
+    Classification result;
+    result.code = reply.error();
+    result.httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // What the guards stopped comes first: Qt reports those as an abort like any other.
+    if (reply.property(tooLongProperty).toBool())
+        result.outcome = Outcome::AnswerTooLarge;
+    else if (reply.property(redirectRefusedProperty).toBool())
+        result.outcome = Outcome::RedirectRefused;
+    else if (result.code == QNetworkReply::NoError)
+        result.outcome = result.httpStatus >= 400 ? Outcome::HttpError : Outcome::Answered;
+    else if (result.code == QNetworkReply::OperationCanceledError)
+        result.outcome = Outcome::Aborted;
+    else if (result.code == QNetworkReply::TimeoutError)
+        result.outcome = Outcome::TimedOut;
+    else if (result.code == QNetworkReply::SslHandshakeFailedError)
+        result.outcome = Outcome::TlsFailed;
+    else if (result.code >= QNetworkReply::ProxyConnectionRefusedError &&
+             result.code <= QNetworkReply::UnknownProxyError)
+        result.outcome = Outcome::ProxyFailed;
+    // Qt gives an answer's error status its own code (content, protocol and server errors);
+    // what came with a status is the server's answer, not the transport's failure.
+    else if (result.httpStatus >= 400)
+        result.outcome = Outcome::HttpError;
+    else
+        result.outcome = Outcome::TransportFailed;
+    return result;
 }

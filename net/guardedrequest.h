@@ -9,13 +9,13 @@
 
 #include "net/redirectpolicy.h"
 
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
-class QNetworkReply;
 class QObject;
 
 namespace GuardedRequest {
@@ -53,5 +53,34 @@ void judgeRedirects(QNetworkReply *reply, const QUrl &origin,
 void capAnswer(QNetworkReply *reply, qint64 maxBytes);
 // Whether capAnswer aborted reply.
 bool answerTooLong(const QNetworkReply *reply);
+// Marks reply as stopped by its caller's own cap on a body read as it arrives (call it before
+// aborting the reply), so that classify tells AnswerTooLarge like capAnswer's.
+void markAnswerTooLong(QNetworkReply *reply);
+
+// What became of a request, read from its reply alone. The callers decide from it, each by its
+// own table of which codes count as a lost network.
+enum class Outcome {
+    Answered,        // the server answered with a status below 400 (and no transport failure)
+    HttpError,       // the server answered with an error status (httpStatus)
+    RedirectRefused, // the redirect rule stopped it (judgeRedirects aborted it, or its caller did)
+    AnswerTooLarge,  // capAnswer, or the caller's own cap (markAnswerTooLong), aborted it
+    TimedOut,        // the connection timed out
+    Aborted,         // aborted: the transfer time-out, a deadline, a stall, a redirect's look-up
+    TlsFailed,       // the TLS handshake failed (a certificate the launcher does not trust)
+    ProxyFailed,     // the proxy refused, was not found, or wants credentials
+    TransportFailed, // any other failure to reach the server or to keep its connection
+};
+
+struct Classification
+{
+    Outcome outcome = Outcome::Answered;
+    // Qt's code for the reply (NoError for Answered).
+    QNetworkReply::NetworkError code = QNetworkReply::NoError;
+    // The HTTP status the answer had; 0 when no answer came.
+    int httpStatus = 0;
+};
+
+// The one reading of a reply that has finished or reported its error.
+[[nodiscard]] Classification classify(const QNetworkReply &reply);
 
 } // namespace GuardedRequest

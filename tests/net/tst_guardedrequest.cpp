@@ -1,6 +1,7 @@
 // The guarded request on its own, as the helper daemon client uses it: the redirect chain is
 // kept by the guard, so each hop is judged from where the reply is, not from where it started;
-// an answer past its cap is aborted and says so.
+// an answer past its cap is aborted and says so; every way a request ends is read as one
+// outcome.
 #include "net/guardedrequest.h"
 #include "servers/testhttpserver.h"
 #include "testmain.h"
@@ -8,7 +9,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+
+Q_DECLARE_METATYPE(GuardedRequest::Outcome)
 
 class GuardedRequestTest : public QObject
 {
@@ -17,6 +21,8 @@ private Q_SLOTS:
     void redirectChain_data();
     void redirectChain();
     void answerPastTheCap();
+    void classify_data();
+    void classify();
 };
 
 void GuardedRequestTest::redirectChain_data()
@@ -79,6 +85,78 @@ void GuardedRequestTest::answerPastTheCap()
         QCOMPARE(reply->error() == QNetworkReply::NoError, !large);
         delete reply;
     }
+}
+
+void GuardedRequestTest::classify_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<GuardedRequest::Outcome>("outcome");
+    QTest::addColumn<QNetworkReply::NetworkError>("code");
+    QTest::addColumn<int>("status");
+    using O = GuardedRequest::Outcome;
+    using E = QNetworkReply;
+    QTest::newRow("answered") << "status 200" << O::Answered << E::NoError << 200;
+    QTest::newRow("not found") << "status 404" << O::HttpError << E::ContentNotFoundError << 404;
+    QTest::newRow("forbidden") << "status 403" << O::HttpError << E::ContentAccessDenied << 403;
+    QTest::newRow("server error") << "status 500" << O::HttpError << E::InternalServerError << 500;
+    QTest::newRow("unavailable") << "status 503" << O::HttpError << E::ServiceUnavailableError
+                                 << 503;
+    QTest::newRow("past the cap") << "cap" << O::AnswerTooLarge << E::OperationCanceledError << 200;
+    QTest::newRow("past the caller's cap")
+        << "caller's cap" << O::AnswerTooLarge << E::OperationCanceledError << 200;
+    QTest::newRow("redirect from HTTPS to plain HTTP")
+        << "refused redirect" << O::RedirectRefused << E::OperationCanceledError << 302;
+    QTest::newRow("nobody listening")
+        << "closed port" << O::TransportFailed << E::ConnectionRefusedError << 0;
+    QTest::newRow("stalled past the transfer time-out")
+        << "stall" << O::Aborted << E::OperationCanceledError << 200;
+}
+
+void GuardedRequestTest::classify()
+{
+    QFETCH(QString, shape);
+    QFETCH(GuardedRequest::Outcome, outcome);
+    QFETCH(QNetworkReply::NetworkError, code);
+    QFETCH(int, status);
+    TestHttpServer server;
+    TestHttpServer https(TestHttpServer::Scheme::Https);
+    QString error;
+    QVERIFY2(server.start(error), qPrintable(error));
+    QVERIFY2(https.start(error), qPrintable(error));
+    server.setResource("/r", TestHttpServer::Resource::of(QByteArray(5000, 'a')));
+    QUrl url(server.url("/r"));
+    if (shape.startsWith("status "))
+        server.queueAnswer("/r", TestHttpServer::Answer::withStatus(shape.mid(7).toInt()));
+    if (shape == "stall")
+        server.queueAnswer("/r", TestHttpServer::Answer::stallingAfter(10));
+    if (shape == "refused redirect") {
+        url = QUrl(https.url("/a"));
+        https.queueAnswer("/a",
+                          TestHttpServer::Answer::redirecting(302, server.url("/r").toUtf8()));
+    }
+    if (shape == "closed port") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/r").arg(closed.serverPort()));
+    }
+    QNetworkAccessManager manager;
+    QObject context;
+    QNetworkReply *reply = manager.get(GuardedRequest::make(url, 500));
+    GuardedRequest::judgeRedirects(reply, url, RedirectPolicy::HostResolver(), &context, {});
+    if (shape == "cap")
+        GuardedRequest::capAnswer(reply, 4096);
+    if (shape == "caller's cap")
+        connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+            GuardedRequest::markAnswerTooLong(reply);
+            reply->abort();
+        });
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    const GuardedRequest::Classification result = GuardedRequest::classify(*reply);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.code, code);
+    QCOMPARE(result.httpStatus, status);
+    delete reply;
 }
 
 ORLUMO_TEST_CLASS(GuardedRequestTest)
