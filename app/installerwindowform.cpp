@@ -116,11 +116,12 @@ QAccessibleInterface *logoAccessible(const QString &className, QObject *object)
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
 }
 
-constexpr char progressWordsProperty[] = "orlumoProgressWords";
-
-// The bar shows no text, so Qt's own interface would give a screen reader bare thousandths;
-// this one says how much is done in words, as the value a reader speaks.
-class AccessibleProgress : public QAccessibleWidget
+// Qt's own interface would give a screen reader the bar's bare thousandths. Readers on macOS
+// and on AT-SPI take a progress bar's value only as a number with its range, and none of them
+// reads a value text: so the bar is a share done (0 to 100) and its description, which both
+// read and whose changes both are told, says how much that is in words ("12.0 MB of 50.0 MB
+// downloaded", "Installing"). The value text says the same for the readers that ask for it.
+class AccessibleProgress : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     explicit AccessibleProgress(QWidget *widget)
@@ -131,9 +132,31 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return widget()->property(progressWordsProperty).toString();
+            return widget()->accessibleDescription();
         return QAccessibleWidget::text(t);
     }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QVariant currentValue() const override
+    {
+        const auto *bar = static_cast<const QProgressBar *>(widget());
+        const double range = double(bar->maximum()) - double(bar->minimum());
+        if (range <= 0)
+            return 0;
+        const double done = (double(bar->value()) - double(bar->minimum())) / range;
+        return qRound(qBound(0.0, done, 1.0) * 100.0);
+    }
+    // The user reads the bar; nobody sets it.
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
 };
 
 QAccessibleInterface *progressAccessible(const QString &className, QObject *object)
@@ -212,8 +235,6 @@ void InstallerWindowForm::retranslateForm(QMainWindow *window)
         QCoreApplication::translate("InstallerWindow", "What the installer is doing"));
     progressBar->setAccessibleName(
         QCoreApplication::translate("InstallerWindow", "Download progress"));
-    progressBar->setAccessibleDescription(QCoreApplication::translate(
-        "InstallerWindow", "How much of the Orlumo Depot installer has been downloaded"));
     buttonCancel->setAccessibleName(QCoreApplication::translate("InstallerWindow", "Cancel"));
     buttonCancel->setAccessibleDescription(QCoreApplication::translate(
         "InstallerWindow", "Stops the download and closes the installer"));
@@ -221,14 +242,12 @@ void InstallerWindowForm::retranslateForm(QMainWindow *window)
 
 void InstallerWindowForm::setProgressWords(QProgressBar *progressBar, const QString &words)
 {
-    if (progressBar->property(progressWordsProperty).toString() == words)
-        return;
-    progressBar->setProperty(progressWordsProperty, words);
-    QAccessibleValueChangeEvent event(progressBar, words);
-    QAccessible::updateAccessibility(&event);
+    // Progress comes many times a second, mostly with the same words: readers hear changes.
+    if (progressBar->accessibleDescription() != words)
+        progressBar->setAccessibleDescription(words);
 }
 
 QString InstallerWindowForm::progressWords(const QProgressBar *progressBar)
 {
-    return progressBar->property(progressWordsProperty).toString();
+    return progressBar->accessibleDescription();
 }

@@ -21,8 +21,8 @@ public:
     void setupForm(QMainWindow *window);
     void retranslateForm(QMainWindow *window);
 
-    // What the progress bar's accessible value says (its look stays a bare bar), and the
-    // value-change event that tells screen readers.
+    // How much is done in words, as screen readers hear the progress bar (its description and
+    // its value text; the look stays a bare bar); a change is told to them, a repeat is not.
     static void setProgressWords(QProgressBar *progressBar, const QString &words);
     static QString progressWords(const QProgressBar *progressBar);
 };

@@ -1,6 +1,7 @@
 // Listens on the AT-SPI bus as a screen reader would: finds the bus through the session bus,
 // registers for object and focus events (Qt's bridge sends only what someone listens to) and
-// records each event with its kind, detail, text argument and the sender's object path.
+// records each event with its kind, detail, text argument, the sender and its object path; and
+// reads an object's properties over the bus, as a reader does when told of a change.
 #pragma once
 
 #include <QDBusConnection>
@@ -20,6 +21,7 @@ struct AtSpiEvent
     int detail1 = 0;
     QString text; // the variant argument, when it is a string
     QString path;
+    QString sender; // the application's name on the bus
 };
 
 class AtSpiListener : public QObject
@@ -68,6 +70,22 @@ public:
 
     QList<AtSpiEvent> events;
 
+    // A property of an object of the application that sent the last event, read over the bus;
+    // an invalid value when the object lacks the interface. The application answers on this
+    // thread, so the call runs the event loop while it waits.
+    QVariant property(const QString &path, const char *interface, const char *name) const
+    {
+        const QString application = events.isEmpty() ? QString() : events.constLast().sender;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            application, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QString::fromLatin1(interface) << QString::fromLatin1(name);
+        const QDBusMessage reply = bus.call(get, QDBus::BlockWithGui, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
 private Q_SLOTS:
     void record(const QDBusMessage &message)
     {
@@ -75,6 +93,7 @@ private Q_SLOTS:
         event.interface = message.interface().section(QLatin1Char('.'), -1);
         event.member = message.member();
         event.path = message.path();
+        event.sender = message.service();
         const QList<QVariant> arguments = message.arguments();
         if (!arguments.isEmpty())
             event.detail = arguments.at(0).toString();

@@ -3,6 +3,7 @@
 // default button of a box, the support link reached by Tab and opened with Return, and focus
 // back on CANCEL once a box has closed. Runs on the xcb platform with a private session bus:
 // the offscreen platform has no AT-SPI bridge.
+#include "app/installerwindow.h"
 #include "app/installerwindowform.h"
 #include "app/statusline.h"
 #include "app/styledmessagebox.h"
@@ -119,14 +120,45 @@ private Q_SLOTS:
         connect(w.form.buttonCancel, &QPushButton::clicked, this, [&clicked] { clicked = true; });
         QTest::keyClick(w.form.buttonCancel, Qt::Key_Space);
         QTRY_VERIFY(clicked);
+    }
 
-        // The progress bar's value in words, as the flow sets it.
-        InstallerWindowForm::setProgressWords(w.form.progressBar,
-                                              QStringLiteral("12.0 MB of 50.0 MB downloaded"));
-        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.form.progressBar);
-        QCOMPARE(bar->role(), QAccessible::ProgressBar);
-        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("12.0 MB of 50.0 MB downloaded"));
-        QVERIFY(!w.form.progressBar->isTextVisible());
+    // A reader hears the bar as a share done (its look stays a bare bar) and, in its
+    // description, how much that is in words, as the flow sets them during the download and
+    // for the installation. Qt's bridge tells of a change and the reader reads the property.
+    void progressIsHeardInWords()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QProgressBar *bar = w.form.progressBar;
+        const QString path = pathOf(bar);
+        const auto read = [&](const char *interface, const char *name) {
+            return listener.property(path, interface, name);
+        };
+        listener.events.clear();
+
+        bar->setValue(InstallerWindow::progressValue(12'000'000, 50'000'000));
+        InstallerWindowForm::setProgressWords(
+            bar, InstallerWindow::progressWords(12'000'000, 50'000'000));
+        QTRY_COMPARE(changes(path, QStringLiteral("accessible-description")), 1);
+        QTRY_VERIFY(changes(path, QStringLiteral("accessible-value")) >= 1);
+        QCOMPARE(read("org.a11y.atspi.Accessible", "Description").toString(),
+                 QStringLiteral("12.0 MB of 50.0 MB downloaded"));
+        QCOMPARE(read("org.a11y.atspi.Accessible", "Name").toString(),
+                 QStringLiteral("Download progress"));
+        QCOMPARE(read("org.a11y.atspi.Value", "CurrentValue").toDouble(), 24.0);
+        QCOMPARE(read("org.a11y.atspi.Value", "MinimumValue").toDouble(), 0.0);
+        QCOMPARE(read("org.a11y.atspi.Value", "MaximumValue").toDouble(), 100.0);
+        QVERIFY(!bar->isTextVisible());
+
+        // The same words again (progress comes many times a second) are not told again.
+        InstallerWindowForm::setProgressWords(
+            bar, InstallerWindow::progressWords(12'000'000, 50'000'000));
+        InstallerWindowForm::setProgressWords(bar, QStringLiteral("Installing"));
+        QTRY_COMPARE(changes(path, QStringLiteral("accessible-description")), 2);
+        QCOMPARE(read("org.a11y.atspi.Accessible", "Description").toString(),
+                 QStringLiteral("Installing"));
+        QTest::qWait(200);
+        QCOMPARE(changes(path, QStringLiteral("accessible-description")), 2);
     }
 
     // Each kind of box the flow shows: its default button has focus, its text is not announced
@@ -221,6 +253,18 @@ private Q_SLOTS:
     }
 
 private:
+    // How many changes of one property the object at path told of.
+    int changes(const QString &path, const QString &property) const
+    {
+        int told = 0;
+        for (const AtSpiEvent &event : listener.events) {
+            if (event.path == path && event.member == QLatin1String("PropertyChange") &&
+                event.detail == property)
+                ++told;
+        }
+        return told;
+    }
+
     // Qt's AT-SPI bridge hands each key to the bus's listeners first and delivers it when
     // they have answered, so a key takes effect a little after it was sent.
     static void settleKeys() { QTest::qWait(300); }

@@ -123,7 +123,7 @@ void InstallerWindowTest::screenReadersHearTheWidgets_data()
     QTest::newRow("labelStatus") << "labelStatus" << QAccessible::StaticText << "Downloading..."
                                  << "What the installer is doing";
     QTest::newRow("progressBar") << "progressBar" << QAccessible::ProgressBar << "Download progress"
-                                 << "How much of the Orlumo Depot installer has been downloaded";
+                                 << "Starting the download";
     QTest::newRow("buttonCancel") << "buttonCancel" << QAccessible::Button << "Cancel"
                                   << "Stops the download and closes the installer";
 }
