@@ -935,6 +935,7 @@ void FileDownloader::scheduleRetry(const QString &message)
         fail(message, true);
         return;
     }
+    setPhase(Phase::RetryPause);
     const int n = retryCount;
     retryCount = n + 1;
     const qint64 pause = std::min<qint64>(2000LL << n, 30000) +
@@ -946,7 +947,6 @@ void FileDownloader::scheduleRetry(const QString &message)
         retryTimer->setSingleShot(true);
         connect(retryTimer, &QTimer::timeout, this, &FileDownloader::retryStep);
     }
-    setPhase(Phase::RetryPause);
     retryTimer->start(delay);
 }
 

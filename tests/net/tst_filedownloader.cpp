@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void linkAtTheDownloadPathIsNotFollowed();
     void digestIsOfTheBytesAsTheyArrived_data();
     void digestIsOfTheBytesAsTheyArrived();
+    void phasesAreTracedOnlyWhenAskedFor();
 
 private:
     void serveEndlessly(const QByteArray &path);
@@ -1043,6 +1046,54 @@ void FileDownloaderTest::digestIsOfTheBytesAsTheyArrived()
         QCOMPARE(TestUtil::readFile(path), attackers);
     else
         QCOMPARE(TestUtil::readFile(path), body);
+}
+
+// The phase trace is for whoever debugs a download: by default nothing of it reaches the
+// message handler (the install log), and when asked for, each change names the phase it left,
+// which is the one the change before it entered.
+void FileDownloaderTest::phasesAreTracedOnlyWhenAskedFor()
+{
+    const QByteArray body = randomBytes(20000);
+    server->setResource("/p.zip", makeResource(body, "\"v1\""));
+    const QRegularExpression change(QStringLiteral("^([a-z ]+) -> ([a-z ]+), \"[^\"]+\" "));
+    const auto downloadOnceRetried = [&](QStringList &trace) {
+        server->queueAnswer("/p.zip", TestHttpServer::Answer::withStatus(503));
+        log->clear();
+        DownloadRun run;
+        QString error;
+        QVERIFY(run.downloader->downloadToFile(server->url("/p.zip"), folder->path(), error));
+        QVERIFY(run.waitForEnd());
+        QCOMPARE(run.finished.count(), 1);
+        run.downloader->cancel();
+        QCOMPARE(run.downloader->currentPhase(), FileDownloader::Phase::Cancelled);
+        for (const QString &message : log->messages())
+            if (change.match(message).hasMatch())
+                trace << message;
+    };
+
+    QStringList quiet;
+    downloadOnceRetried(quiet);
+    QCOMPARE(quiet, QStringList());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("orlumo.download.debug=true"));
+    QStringList trace;
+    downloadOnceRetried(trace);
+    QLoggingCategory::setFilterRules(QString());
+    QStringList entered;
+    QString previous = QStringLiteral("idle");
+    for (const QString &line : trace) {
+        const QRegularExpressionMatch match = change.match(line);
+        QCOMPARE(match.captured(1), previous);
+        previous = match.captured(2);
+        entered << previous;
+    }
+    QVERIFY2(entered.size() >= 5, qPrintable(trace.join('\n')));
+    QCOMPARE(entered.first(), QStringLiteral("requesting"));
+    QVERIFY2(entered.contains(QStringLiteral("pausing before a retry")),
+             qPrintable(trace.join('\n')));
+    QCOMPARE(entered.mid(entered.size() - 3),
+             QStringList({QStringLiteral("receiving"), QStringLiteral("finished"),
+                          QStringLiteral("cancelled")}));
 }
 
 ORLUMO_TEST_CLASS(FileDownloaderTest)
