@@ -1,16 +1,11 @@
 #include "install/productinstaller.h"
 
-#include "install/administratorscript.h"
 #include "install/diskimage.h"
 #include "install/fileremoval.h"
 #include "install/helperdaemonclient.h"
 #include "install/leftovers.h"
-#include "install/privilegedinstallscript.h"
 #include "install/zipdmgunpacker.h"
 #include "net/filedownloader.h"
-#include "platform/applescript.h"
-#include "platform/systeminfo.h"
-#include "support/supportlink.h"
 #include "support/usertext.h"
 
 #include <orlumo/buildconfig.h>
@@ -20,6 +15,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -41,8 +38,7 @@ ProductInstaller::ProductInstaller(const QString &url, const QString &downloadFo
 ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
                                    const QString &downloadFolder, QObject *parent)
     : QObject(parent), sources(sources), downloadFolder(downloadFolder),
-      requiredSigner(QString::fromLatin1(BuildConfig::packageSigner)),
-      runAppleScript(AdministratorScript::run)
+      privilegedInstall(new PrivilegedInstall(this))
 {
     // Without an address the download fails to start as a single empty one does.
     if (this->sources.isEmpty())
@@ -51,6 +47,21 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
     expectedChecksum = this->sources.constFirst().sha256;
     qRegisterMetaType<ProductInstaller *>();
     qRegisterMetaType<VerifiedPackage>();
+    privilegedInstall->setRequiredSigner(QString::fromLatin1(BuildConfig::packageSigner));
+    connect(privilegedInstall, &PrivilegedInstall::ended, this,
+            [this](bool succeeded, const QString &error) {
+                Q_EMIT installerFinished(this, succeeded, error);
+            });
+    // Root has stopped reading the files, which go now.
+    connect(privilegedInstall, &PrivilegedInstall::endedUnwanted, this,
+            &ProductInstaller::removeWhatWasPutOnDisk);
+    // Queued, so that the post-processing runs after control has returned to the event loop.
+    connect(
+        this, &ProductInstaller::installerFinished, this,
+        [this](ProductInstaller *, bool result, const QString &error) {
+            onInstallerFinished(result, error);
+        },
+        Qt::QueuedConnection);
     daemonClient = new HelperDaemonClient(url, this);
     connect(daemonClient, &HelperDaemonClient::installerStarted, this,
             [this] { Q_EMIT installerStarted(this); });
@@ -75,6 +86,7 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
 void ProductInstaller::setSystemEnvironment(const SystemEnvironment &environment)
 {
     this->environment = environment;
+    privilegedInstall->setSystemEnvironment(environment);
     // The unpacker lives on its own thread: the value reaches it there, ahead of any unpack
     // command sent after this call.
     QMetaObject::invokeMethod(
@@ -86,11 +98,9 @@ void ProductInstaller::setSystemEnvironment(const SystemEnvironment &environment
 ProductInstaller::~ProductInstaller()
 {
     cancel();
-    if (administratorThread) {
+    if (privilegedInstall->isRunning()) {
         qDebug() << "Waiting for the administrator script to end";
-        administratorThread->wait();
-        delete administratorThread;
-        administratorThread = nullptr;
+        privilegedInstall->waitForEnd();
         removeWhatWasPutOnDisk();
     }
     unpackThread->quit();
@@ -335,8 +345,7 @@ void ProductInstaller::launchUninstallerProxy(const QString &productId,
                                               const QString &productInfoPath)
 {
     appID = productId;
-    connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postUninstall,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    awaited = AwaitedOutcome::Removal;
     daemonClient->launchUninstallerProxy(productId, installerType, keyPathCode, productInfoPath);
 }
 
@@ -350,9 +359,24 @@ void ProductInstaller::checkTaskStatus()
     daemonClient->checkTaskStatus();
 }
 
+void ProductInstaller::onInstallerFinished(bool result, const QString &error)
+{
+    switch (std::exchange(awaited, AwaitedOutcome::None)) {
+    case AwaitedOutcome::Installation:
+        postInstall(this, result, error);
+        break;
+    case AwaitedOutcome::Removal:
+        postUninstall(this, result, error);
+        break;
+    case AwaitedOutcome::None:
+        break;
+    }
+}
+
 void ProductInstaller::onDaemonTaskCancelled()
 {
-    disconnect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall);
+    // The cancelled task sends no installerFinished: nothing awaits one any more.
+    awaited = AwaitedOutcome::None;
     removeWhatWasPutOnDisk();
     Q_EMIT installationCancelled(this);
 }
@@ -384,8 +408,10 @@ void ProductInstaller::cancel()
     unpacker->setCancelled(true);
     // Root is copying or installing the package: removing it now would only make the script
     // fail half-way. It goes once the script has ended (the download is over by then).
-    if (administratorThread)
+    if (privilegedInstall->isRunning()) {
+        privilegedInstall->dropOutcome();
         return;
+    }
     if (downloader && keepPartialDownload)
         downloader->suspend();
     else if (downloader)
@@ -400,12 +426,11 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
         qDebug() << "The installation was cancelled, not starting the installer";
         return;
     }
-    if (administratorThread) {
+    if (privilegedInstall->isRunning()) {
         qDebug() << "The administrator script is running already, not starting it again";
         return;
     }
-    connect(this, &ProductInstaller::installerFinished, this, &ProductInstaller::postInstall,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    awaited = AwaitedOutcome::Installation;
     qDebug() << "Update or install at " << installerPath;
 
     // Refused when unpacking ended already; kept here so that nothing else reaches root.
@@ -415,83 +440,16 @@ void ProductInstaller::launchInstallerLocally(const QString &target)
         return;
     }
 
-    PrivilegedInstallScript::Options options;
-    options.diskutilImage = diskutilImageSupported(environment);
-    options.environment = environment;
-    options.requiredSigner = requiredSigner;
-    options.cloneCopy = platform::copyToolClones();
-    const QString source = PrivilegedInstallScript::script(package, target, options);
-    qDebug() << "About to launch the script: '" << source << "'";
-    // The password prompt and root's installer take minutes: the window keeps painting meanwhile.
-    // The outcome comes back queued to this object; the destructor waits for the thread.
-    const AppleScriptRunner runner = runAppleScript;
-    const bool detachFirst = package.isDiskImage();
-    administratorThread = QThread::create([this, runner, source, detachFirst] {
-        // Root attaches its own copy of the image; a second attachment of an identical image
-        // may fail to mount while ours is attached, so ours goes first (on the unpack thread,
-        // where the mount lives; the destructor keeps that thread until this one has ended).
-        if (detachFirst) {
+    // Root attaches its own copy of the image; a second attachment of an identical image may
+    // fail to mount while ours is attached, so ours goes first (on the unpack thread, where the
+    // mount lives; the destructor keeps that thread until the script has ended).
+    std::function<void()> detachFirst;
+    if (package.isDiskImage())
+        detachFirst = [unpacker = unpacker] {
             qDebug() << "Detaching the disk image before root attaches its own copy";
             QMetaObject::invokeMethod(unpacker, &ZipDMGUnpacker::on_finalize,
                                       Qt::BlockingQueuedConnection);
-        }
-        QVariantMap errorInfo;
-        const bool succeeded = runner(source, errorInfo);
-        QMetaObject::invokeMethod(
-            this,
-            [this, succeeded, errorInfo] { onAdministratorScriptEnded(succeeded, errorInfo); },
-            Qt::QueuedConnection);
-    });
-    administratorThread->start();
-}
-
-void ProductInstaller::onAdministratorScriptEnded(bool succeeded, const QVariantMap &errorInfo)
-{
-    administratorThread->wait();
-    delete administratorThread;
-    administratorThread = nullptr;
-    if (cancelled) {
-        qDebug() << "The administrator script ended after the installation was cancelled,"
-                 << (succeeded ? "succeeded" : "failed");
-        removeWhatWasPutOnDisk();
-        return;
-    }
-    if (succeeded) {
-        qDebug() << "script succeeded";
-        Q_EMIT installerFinished(this, true, QString());
-        return;
-    }
-
-    qDebug() << "script failed:" << platform::describeAppleScriptError(errorInfo);
-    if (errorInfo.isEmpty()) {
-        Q_EMIT installerFinished(
-            this, false,
-            QStringLiteral("Installation failed: the system's scripting service did not run the "
-                           "installer.<br>") +
-                supportLink());
-        return;
-    }
-    const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
-    QString message;
-    if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
-        message = userText(
-            QT_TRANSLATE_NOOP("Messages", "The administrator password is required to do this."));
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageChangedStatus)
-        message = userText(PrivilegedInstallScript::packageChangedMessage);
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
-        message = userText(PrivilegedInstallScript::packageNotSignedMessage);
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
-        message = userText(PrivilegedInstallScript::itemMissingMessage);
-    if (message.isEmpty())
-        message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
-    if (message.trimmed().isEmpty()) {
-        // The error number is not for translators: the sentence reads the same with or without.
-        message =
-            number.isValid()
-                ? userText(QT_TRANSLATE_NOOP("Messages", "Installation failed (error %1).<br>%2"),
-                           {QString::number(number.toInt()), supportLink()})
-                : userText(QT_TRANSLATE_NOOP("Messages", "Installation failed.<br>%1"),
-                           {supportLink()});
-    }
-    Q_EMIT installerFinished(this, false, message);
+        };
+    // The password prompt and root's installer take minutes: the window keeps painting meanwhile.
+    privilegedInstall->start(package, target, detachFirst);
 }

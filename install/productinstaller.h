@@ -1,7 +1,8 @@
 // Carries one product from its download address to an installed package: downloads it, hands
-// the file to a ZipDMGUnpacker on a thread of its own (lowest priority), installs the package
-// it found when asked, and deletes everything it put on disk afterwards, on cancel and on
-// destruction. Lives on the GUI thread and reports to the installer window through signals.
+// the file to a ZipDMGUnpacker on a thread of its own (lowest priority), has PrivilegedInstall
+// install the package it found when asked, and deletes everything it put on disk afterwards, on
+// cancel and on destruction. Lives on the GUI thread and reports to the installer window
+// through signals. Removals through the helper daemon report through the same signals.
 //
 // A package may be offered at several addresses. They are tried in order: one that fails for
 // good (its retries spent, a final refusal, the wrong file after the re-downloads) hands over to
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "install/freespace.h"
+#include "install/privilegedinstall.h"
 #include "install/verifiedpackage.h"
 #include "net/downloadsource.h"
 #include "support/systemenvironment.h"
@@ -31,10 +33,7 @@ class ProductInstaller : public QObject
 {
     Q_OBJECT
 public:
-    // Runs the installation script and blocks until it ends; false with the system's error
-    // dictionary in errorInfo (empty when the service gave none). Called on a worker thread of
-    // its own. The system's scripting service unless replaced (AdministratorScript::run).
-    using AppleScriptRunner = std::function<bool(const QString &source, QVariantMap &errorInfo)>;
+    using AppleScriptRunner = PrivilegedInstall::AppleScriptRunner;
 
     // downloadFolder receives the download; each source's sha256 is the package's SHA-256 as
     // hexadecimal text (empty: not checked, which only an HTTPS address may do). Sources are
@@ -79,15 +78,15 @@ public:
     void launchInstallerLocally(const QString &target);
     // The administrator script is running (from launchInstallerLocally until its outcome is
     // back on this thread).
-    bool isRunningAdministratorScript() const { return administratorThread != nullptr; }
+    bool isRunningAdministratorScript() const { return privilegedInstall->isRunning(); }
     // Removes a package through the helper daemon. The outcome arrives as finished (with
     // productId as appID) or errorOccurred; a removal the user cancelled ends in
-    // installationCancelled alone.
+    // installationCancelled alone, after which a later installerFinished is not taken for it.
     void launchUninstallerProxy(const QString &productId, const QString &installerType,
                                 const QString &keyPathCode, const QString &productInfoPath);
     // The Developer ID team whose Installer signature the package must carry (the build's
     // setting by default; empty: not checked).
-    void setRequiredSigner(const QString &teamId) { requiredSigner = teamId; }
+    void setRequiredSigner(const QString &teamId) { privilegedInstall->setRequiredSigner(teamId); }
     // The address of the catalogue that named the sources: when it is not on the local
     // machine, a source there (by address, local name or what its name resolves to) is refused
     // before any request and skipped like a source that cannot start
@@ -107,7 +106,10 @@ public:
     // Where the administrator command makes its own copy of the package and unpacks it.
     static constexpr char rootStagingFolder[] = "/tmp";
     // What runs the installation script; set it before launchInstallerLocally.
-    void setAppleScriptRunner(AppleScriptRunner runner) { runAppleScript = std::move(runner); }
+    void setAppleScriptRunner(AppleScriptRunner runner)
+    {
+        privilegedInstall->setAppleScriptRunner(std::move(runner));
+    }
 
     // The address of the source being downloaded (or tried last).
     QString downloadUrl() const { return url; }
@@ -160,8 +162,8 @@ private:
     void removeWhatWasPutOnDisk();
     void removeUnpackedFiles();
     void onDaemonTaskCancelled();
-    // The administrator script's outcome, back on this object's thread.
-    void onAdministratorScriptEnded(bool succeeded, const QVariantMap &errorInfo);
+    // Hands installerFinished to the post-processing of the operation that awaits it.
+    void onInstallerFinished(bool result, const QString &error);
 
     QList<DownloadSource> sources;
     // The source being downloaded: its index, address and checksum.
@@ -187,7 +189,6 @@ private:
     VerifiedPackage package;
     QByteArray receivedSha256;
     qint64 receivedSize = -1;
-    QString requiredSigner;
     // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
     bool cancelled = false;
     // The download ended on a lost network: cancel leaves the partial file and its resume
@@ -201,7 +202,12 @@ private:
     qint64 spaceMargin = FreeSpace::defaultMargin;
     // Requests and polls the helper daemon's tasks; holds the task's identifier.
     HelperDaemonClient *daemonClient = nullptr;
-    AppleScriptRunner runAppleScript;
-    // Runs runAppleScript while the administrator script is up; null otherwise.
-    QThread *administratorThread = nullptr;
+    // Runs the administrator script; a child of this object.
+    PrivilegedInstall *privilegedInstall = nullptr;
+    // The operation whose end the next installerFinished reports, and so which post-processing
+    // it gets: set when the installation or the removal is started, taken by the first
+    // installerFinished after it, and cleared by a removal the user cancelled (which ends
+    // without one).
+    enum class AwaitedOutcome { None, Installation, Removal };
+    AwaitedOutcome awaited = AwaitedOutcome::None;
 };

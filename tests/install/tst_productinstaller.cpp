@@ -11,6 +11,7 @@
 #include "faketools/faketools.h"
 #include "platform/applescript.h"
 #include "platformdoubles.h"
+#include "scripteddaemon.h"
 #include "support/installlog.h"
 #include "support/sha256.h"
 #include "support/supportlink.h"
@@ -574,6 +575,45 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(folder + "/Orlumo Depot.pkg"));
         }
         installer.cancel();
+    }
+    // A removal the user cancelled ends without installerFinished: what the installer does
+    // next is reported once, as itself, not also as the end of that removal.
+    void cancelledRemovalAwaitsNothing_data()
+    {
+        QTest::addColumn<bool>("thenInstall");
+        QTest::newRow("then a removal") << false;
+        QTest::newRow("then an installation") << true;
+    }
+
+    void cancelledRemovalAwaitsNothing()
+    {
+        QFETCH(bool, thenInstall);
+        Run run = thenInstall ? download("/downloads/Orlumo%20Depot.pkg", "xar!package")
+                              : makeRun(QStringLiteral("Wrenfold"));
+        ProductInstaller &installer = *run.installer;
+        ScriptedDaemon cancelling("t1", {"cancelled"});
+        installer.setHelperDaemonUrl(cancelling.baseUrl());
+        QSignalSpy cancelled(&installer, &ProductInstaller::installationCancelled);
+        installer.launchUninstallerProxy("com.wrenfold.pkg.Quieter", QString(), QString(),
+                                         QString());
+        QVERIFY(cancelled.wait(5000));
+
+        ScriptedDaemon removing("t2", {"Success"});
+        if (thenInstall) {
+            installer.setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
+            installer.launchInstallerLocally("/");
+            QVERIFY(run.errors->wait(5000));
+        } else {
+            installer.setHelperDaemonUrl(removing.baseUrl());
+            installer.launchUninstallerProxy("com.wrenfold.pkg.Dereverb", QString(), QString(),
+                                             QString());
+            QVERIFY(run.finished->wait(5000));
+            QCOMPARE(run.finished->first().at(1).toString(), QString("com.wrenfold.pkg.Dereverb"));
+        }
+        QTest::qWait(100);
+        QCOMPARE(run.finished->size(), thenInstall ? 0 : 1);
+        QCOMPARE(run.errors->size(), thenInstall ? 1 : 0);
+        QCOMPARE(cancelled.size(), 1);
     }
 };
 

@@ -1,0 +1,107 @@
+#include "install/privilegedinstall.h"
+
+#include "install/administratorscript.h"
+#include "install/diskimage.h"
+#include "install/privilegedinstallscript.h"
+#include "platform/applescript.h"
+#include "platform/systeminfo.h"
+#include "support/supportlink.h"
+#include "support/usertext.h"
+
+#include <QDebug>
+#include <QThread>
+
+PrivilegedInstall::PrivilegedInstall(QObject *parent)
+    : QObject(parent), runAppleScript(AdministratorScript::run)
+{
+}
+
+PrivilegedInstall::~PrivilegedInstall()
+{
+    waitForEnd();
+}
+
+void PrivilegedInstall::start(const VerifiedPackage &package, const QString &target,
+                              std::function<void()> beforeScript)
+{
+    if (worker)
+        return;
+    PrivilegedInstallScript::Options options;
+    options.diskutilImage = diskutilImageSupported(environment);
+    options.environment = environment;
+    options.requiredSigner = requiredSigner;
+    options.cloneCopy = platform::copyToolClones();
+    const QString source = PrivilegedInstallScript::script(package, target, options);
+    qDebug() << "About to launch the script: '" << source << "'";
+    outcomeWanted = true;
+    const quint64 run = ++runs;
+    const AppleScriptRunner runner = runAppleScript;
+    worker = QThread::create([this, run, runner, source, beforeScript] {
+        if (beforeScript)
+            beforeScript();
+        QVariantMap errorInfo;
+        const bool succeeded = runner(source, errorInfo);
+        QMetaObject::invokeMethod(
+            this, [this, run, succeeded, errorInfo] { onScriptEnded(run, succeeded, errorInfo); },
+            Qt::QueuedConnection);
+    });
+    worker->start();
+}
+
+void PrivilegedInstall::waitForEnd()
+{
+    if (!worker)
+        return;
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+}
+
+void PrivilegedInstall::onScriptEnded(quint64 run, bool succeeded, const QVariantMap &errorInfo)
+{
+    if (run != runs || !worker)
+        return;
+    waitForEnd();
+    if (!outcomeWanted) {
+        qDebug() << "The administrator script ended after the installation was cancelled,"
+                 << (succeeded ? "succeeded" : "failed");
+        Q_EMIT endedUnwanted();
+        return;
+    }
+    if (succeeded) {
+        qDebug() << "script succeeded";
+        Q_EMIT ended(true, QString());
+        return;
+    }
+    qDebug() << "script failed:" << platform::describeAppleScriptError(errorInfo);
+    Q_EMIT ended(false, failureText(errorInfo));
+}
+
+QString PrivilegedInstall::failureText(const QVariantMap &errorInfo)
+{
+    if (errorInfo.isEmpty())
+        return QStringLiteral("Installation failed: the system's scripting service did not run "
+                              "the installer.<br>") +
+               supportLink();
+    const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
+    QString message;
+    if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
+        message = userText(
+            QT_TRANSLATE_NOOP("Messages", "The administrator password is required to do this."));
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageChangedStatus)
+        message = userText(PrivilegedInstallScript::packageChangedMessage);
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
+        message = userText(PrivilegedInstallScript::packageNotSignedMessage);
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
+        message = userText(PrivilegedInstallScript::itemMissingMessage);
+    if (message.isEmpty())
+        message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
+    if (!message.trimmed().isEmpty())
+        return message;
+    // The error number is not for translators: the sentence reads the same with or without.
+    return number.isValid()
+               ? userText(QT_TRANSLATE_NOOP("Messages", "Installation failed (error %1).<br>%2"),
+                          {QString::number(number.toInt()), supportLink()})
+               : userText(QT_TRANSLATE_NOOP("Messages", "Installation failed.<br>%1"),
+                          {supportLink()});
+}
