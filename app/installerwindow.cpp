@@ -74,6 +74,7 @@ void InstallerWindow::startCatalogueWorker()
 {
     auto *manager = new ProductsManager;
     manager->setSystemEnvironment(environment);
+    manager->setCancelToken(run);
     productsManager = manager;
     connect(manager, &ProductsManager::finished, this, &InstallerWindow::on_productInfoDownloaded);
     connect(manager, &ProductsManager::errorOccurred, this,
@@ -98,7 +99,7 @@ void InstallerWindow::setCatalogueRequestFallback(std::chrono::milliseconds wait
 void InstallerWindow::requestCatalogue()
 {
     // After CANCEL there is nothing to ask for.
-    if (catalogueRequested || closed)
+    if (catalogueRequested || run.isCancelled())
         return;
     catalogueRequested = true;
     catalogueRequestFallback.stop();
@@ -129,7 +130,7 @@ void InstallerWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    closed = true;
+    run.cancel();
     if (installer)
         installer->cancel();
     QMainWindow::closeEvent(event);
@@ -137,7 +138,7 @@ void InstallerWindow::closeEvent(QCloseEvent *event)
 
 void InstallerWindow::on_productInfoDownloaded()
 {
-    if (closed)
+    if (run.isCancelled())
         return;
     const Product product = productsManager->getProduct(depotProductKey);
     if (product.productKey.isEmpty() || latestSuiteDownloadUrls(product).isEmpty()) {
@@ -229,7 +230,7 @@ QString InstallerWindow::installerDownloadFolder()
 
 void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
 {
-    if (closed || obj->isCancelled())
+    if (run.isCancelled() || obj->isCancelled())
         return;
     setStatusText(this, tr("Installing..."));
     // An existing installation is updated where it is; a new one goes to the start-up volume.
@@ -250,7 +251,7 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
     }
     depotQuitForInstall = closing == DepotClosing::Quit;
     // The waits above process events: CANCEL may have been pressed during them.
-    if (closed || obj->isCancelled()) {
+    if (run.isCancelled() || obj->isCancelled()) {
         qDebug() << "The Launcher was cancelled before the installation started";
         return;
     }
@@ -307,7 +308,7 @@ void InstallerWindow::on_productErrorOccurred(const QString &error, bool)
 void InstallerWindow::showErrorAndClose(const QString &text)
 {
     // After CANCEL the user has no more to hear of a run that is over.
-    if (closed)
+    if (run.isCancelled())
         return;
     endedOnError = true;
     StyledMessageBox::showCritical(this, QString::fromLatin1(dialogTitle), text, closingButton());

@@ -2,6 +2,7 @@
 // catalogue manager on a worker thread and drives the installer flow from its slots.
 #pragma once
 
+#include "support/canceltoken.h"
 #include "support/systemenvironment.h"
 
 #include <QMainWindow>
@@ -81,8 +82,9 @@ private:
 
     SystemEnvironment environment;
     bool endedOnError = false;
-    // Set once the window has been closed; a signal that arrives later starts nothing.
-    bool closed = false;
+    // The run's cancel, handed to the catalogue manager and the product installer; cancelled
+    // once the window has been closed, after which a signal that arrives starts nothing.
+    CancelToken run;
     // A running Depot app quit so that the installation could go ahead.
     bool depotQuitForInstall = false;
     // The window was closed while the administrator script ran: it closes once the script's

@@ -75,7 +75,7 @@ bool ProductsManager::isNetworkFailure(QNetworkReply::NetworkError code)
 
 void ProductsManager::stop()
 {
-    stopped.exchange(true);
+    stopped.cancel();
 }
 
 void ProductsManager::getProductsFromTheServer()
@@ -239,7 +239,7 @@ void ProductsManager::on_productInfoDownloadFinished(QNetworkReply *reply)
         return;
 
     // A stopped manager publishes nothing and stays busy, so no later request starts.
-    if (stopped.load())
+    if (stopped.isCancelled())
         return;
     {
         const QMutexLocker locker(&mutex);

@@ -9,6 +9,7 @@
 #include "net/redirectpolicy.h"
 #include "products/catalogparser.h"
 #include "products/productmodel.h"
+#include "support/canceltoken.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -63,6 +64,9 @@ public:
     void setHostResolver(const RedirectPolicy::HostResolver &resolver) { hostResolver = resolver; }
     // The PEM key that signs the local catalogue copy; the compiled-in key unless changed.
     void setCatalogPublicKey(const std::string &pem) { catalogPublicKeyPem = pem; }
+    // The run this manager works for: once token is cancelled, it stops as stop() stops it.
+    // Set it before moving the manager to its thread.
+    void setCancelToken(const CancelToken &token) { stopped = token; }
 
     // Whether a reply error is a connectivity problem, which asking again may cure.
     static bool isNetworkFailure(QNetworkReply::NetworkError code);
@@ -76,7 +80,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     // Sends the catalogue request, unless one is under way.
     void getProductsFromTheServer();
-    // Work under way ends early and publishes nothing; later requests are ignored.
+    // Work under way ends early and publishes nothing; later requests are ignored. It cancels
+    // the token the manager works under, the run's when it was handed one.
     void stop();
     void on_productInfoDownloadFinished(QNetworkReply *reply);
 
@@ -98,7 +103,8 @@ private:
     // The catalogue banner the parse fills; its image is a child of the manager.
     CatalogBanner banner;
     std::atomic<bool> busy{false};
-    std::atomic<bool> stopped{false};
+    // The run's token (setCancelToken), or the manager's own; cancelled by stop.
+    CancelToken stopped;
     bool parserMode = false;
 
     SystemEnvironment environment;

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QStringList>
 
-#include <atomic>
 
 namespace {
 
@@ -43,7 +42,7 @@ bool parse(const QJsonDocument &document, bool lenient, bool readEntryHeadsOnce,
            CatalogMap &products, QString &error)
 {
     QRecursiveMutex mutex;
-    const std::atomic<bool> stopped{false};
+    const CancelToken stopped;
     CatalogBanner banner;
     CatalogParseContext context{mutex, stopped, banner};
     context.lenient = lenient;

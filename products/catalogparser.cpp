@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    bool stopped() const { return m_context.stopped.load(); }
+    bool stopped() const { return m_context.stopped.isCancelled(); }
 
     QString read(const QJsonObject &entry, const QJsonObject &object, QStringView key) const
     {

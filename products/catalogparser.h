@@ -4,13 +4,13 @@
 
 #include "products/productmodel.h"
 #include "products/productrecordparser.h"
+#include "support/canceltoken.h"
 #include "support/systemenvironment.h"
 
 #include <QJsonDocument>
 #include <QRecursiveMutex>
 #include <QString>
 
-#include <atomic>
 
 class SelfDownloadingIcon;
 
@@ -29,9 +29,9 @@ struct CatalogParseContext
 {
     // The manager's lock; the banner is written under it.
     QRecursiveMutex &mutex;
-    // Checked before every entry and product; once set, the parse returns at once and the
-    // caller must not publish what it filled.
-    const std::atomic<bool> &stopped;
+    // Checked before every entry and product; once cancelled, the parse returns at once and
+    // the caller must not publish what it filled.
+    CancelToken stopped;
     CatalogBanner &banner;
     // The manager's parserMode: false (strict) skips entries that are not for macOS and drops
     // entries without a required value; true (lenient) keeps them and only logs.

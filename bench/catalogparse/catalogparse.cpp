@@ -122,7 +122,7 @@ struct Run
 Run parse(const QJsonDocument &document, bool headsOnce)
 {
     QRecursiveMutex mutex;
-    std::atomic<bool> stopped{false};
+    const CancelToken stopped;
     CatalogBanner banner;
     CatalogParseContext context{mutex, stopped, banner};
     context.detectInstalledCopies = false;

@@ -441,14 +441,28 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(cataloguePath), 1);
     }
 
+    void stopBeforeTheReply_data()
+    {
+        QTest::addColumn<bool>("byTheRun");
+        QTest::newRow("stop") << false;
+        // The run the manager was handed is cancelled (the window closed): the same stop.
+        QTest::newRow("the run cancelled") << true;
+    }
+
     // A stop before the reply: the reply still arrives and is handled, publishes nothing and
     // says nothing, and the manager stays busy so that no later request starts.
     void stopBeforeTheReply()
     {
+        QFETCH(bool, byTheRun);
         auto manager = newManager();
+        const CancelToken run;
+        manager->setCancelToken(run);
         events.clear();
         manager->getProductsFromTheServer();
-        manager->stop();
+        if (byTheRun)
+            run.cancel();
+        else
+            manager->stop();
         // The request's own client is released once its reply has been handled.
         QTRY_VERIFY_WITH_TIMEOUT(manager->findChildren<QNetworkAccessManager *>().isEmpty(), 20000);
         QCOMPARE(server.requestCount(cataloguePath), 1);

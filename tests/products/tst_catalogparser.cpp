@@ -80,7 +80,7 @@ QJsonObject without(QJsonObject entry, const QStringList &keys)
 struct Parser
 {
     QRecursiveMutex mutex;
-    std::atomic<bool> stopped{false};
+    CancelToken stopped;
     CatalogBanner banner;
     CatalogMap products;
     QString error;
@@ -775,7 +775,7 @@ private Q_SLOTS:
                            without(suiteEntry("A", "L", "2.0"), {"upgrade_topic"})};
         MessageCapture capture;
         // A's second entry logs during A's records; stop there.
-        capture.setOnMessage([&parser](const QString &) { parser.stopped = true; });
+        capture.setOnMessage([&parser](const QString &) { parser.stopped.cancel(); });
         QVERIFY(parser.parse(entries));
         QCOMPARE(capture.messages(), QStringList{"Missing upgrade_topic for product  \"A v.2.0\""});
         QCOMPARE(parser.products["L"].productList[0].versions.size(), 1);
