@@ -2,6 +2,7 @@
 
 #include "support/safefile.h"
 #include "support/sha256.h"
+#include "support/usertext.h"
 
 #include "install/fileremoval.h"
 #include "install/freespace.h"
@@ -255,8 +256,8 @@ int workerCount(int requested, const Unzipper::Sizes &sizes)
 QString readError(int result)
 {
     if (result == UNZ_ERRNO)
-        return QString(Unzipper::readFailed).arg(errno);
-    return Unzipper::dataDamaged;
+        return userText(Unzipper::readFailed, {QString::number(errno)});
+    return userText(Unzipper::dataDamaged);
 }
 
 // Opens a file for writing; a link planted at its path is removed, never written through.
@@ -292,7 +293,7 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
     ZPOS64_T remaining = size;
     while (remaining > 0) {
         if (stopped())
-            return QStringLiteral("The extraction was cancelled.");
+            return userText(QT_TRANSLATE_NOOP("Messages", "The extraction was cancelled."));
         const unsigned wanted = unsigned(qMin<ZPOS64_T>(remaining, Unzipper::chunkSize));
         const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
         if (n < 0)
@@ -300,10 +301,10 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
         // Counting what was read, not what was asked for: data that ends early is an
         // error even in the last chunk.
         if (n == 0)
-            return QString(Unzipper::entryCutShort).arg(remaining);
+            return userText(Unzipper::entryCutShort, {QString::number(remaining)});
         remaining -= ZPOS64_T(n);
         if (!writeAll(file, buffer.constData(), n))
-            return QStringLiteral("I/O error (%1)").arg(file.errorString());
+            return userText(QT_TRANSLATE_NOOP("Messages", "I/O error (%1)"), {file.errorString()});
         if (digest)
             digest->addData(buffer.constData(), n);
     }
@@ -324,7 +325,7 @@ QString openEntry(unzFile zip)
 {
     const int rc = unzOpenCurrentFile(zip);
     if (rc != UNZ_OK)
-        return QString(Unzipper::entryUnopened).arg(rc);
+        return userText(Unzipper::entryUnopened, {QString::number(rc)});
     return QString();
 }
 
@@ -346,7 +347,7 @@ QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArra
     QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file,
                                hashed ? &hash : nullptr, stopped);
     if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
-        failure = Unzipper::dataDamaged;
+        failure = userText(Unzipper::dataDamaged);
     if (hasUnixMode(entry.info.external_fa))
         fchmod(file.handle(), permissionsOf(entry.info.external_fa));
     file.close();
@@ -451,8 +452,9 @@ private:
             Result result;
             Entry entry;
             const int rc = readEntryAt(zip, targetFolder, jobs[index], entry);
-            result.error =
-                rc == UNZ_OK ? openEntry(zip) : QString(Unzipper::directoryUnreadable).arg(rc);
+            result.error = rc == UNZ_OK
+                               ? openEntry(zip)
+                               : userText(Unzipper::directoryUnreadable, {QString::number(rc)});
             result.openError = !result.error.isEmpty();
             if (!result.openError)
                 result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
@@ -476,7 +478,8 @@ private:
             openForWriting(QFile::decodeName(native), SafeFile::WriteMode::Exclusive, file);
         if (!reason.isEmpty()) {
             unzCloseCurrentFile(zip);
-            return QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
+            return userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                            {entry.path, reason});
         }
         return writeEntry(zip, entry, file, native, buffer, stopped, hashed, digest);
     }
@@ -526,7 +529,7 @@ public:
         }
         int rc = unzGoToFirstFile(zip);
         if (rc != UNZ_OK) {
-            error = QString(Unzipper::directoryUnreadable).arg(rc);
+            error = userText(Unzipper::directoryUnreadable, {QString::number(rc)});
             return false;
         }
         std::size_t stagedIndex = 0;
@@ -547,7 +550,7 @@ public:
                 return false;
         }
         if (rc != UNZ_END_OF_LIST_OF_FILE) {
-            error = QString(Unzipper::directoryUnreadable).arg(rc);
+            error = userText(Unzipper::directoryUnreadable, {QString::number(rc)});
             return false;
         }
         // Every staged file has been moved into place: the threads end and their folder goes.
@@ -561,7 +564,7 @@ private:
     {
         if (!cancelled || !cancelled())
             return false;
-        error = QStringLiteral("The extraction was cancelled.");
+        error = userText(QT_TRANSLATE_NOOP("Messages", "The extraction was cancelled."));
         return true;
     }
 
@@ -578,12 +581,14 @@ private:
     {
         bool made = false;
         if (!ensureFolders(targetFolder, entry.parents, files)) {
-            error = QStringLiteral("The directory %1 is not accessible.").arg(entry.path);
+            error = userText(QT_TRANSLATE_NOOP("Messages", "The directory %1 is not accessible."),
+                             {entry.path});
             return false;
         }
         clearFolderPlace(targetFolder, entry.ownPath);
         if (!ensureRealFolder(entry.ownPath, made)) {
-            error = QStringLiteral("The directory %1 is not accessible.").arg(entry.path);
+            error = userText(QT_TRANSLATE_NOOP("Messages", "The directory %1 is not accessible."),
+                             {entry.path});
             return false;
         }
         files << entry.path;
@@ -624,7 +629,8 @@ private:
         const QString reason = createFile(entry, file);
         if (!reason.isEmpty()) {
             unzCloseCurrentFile(zip);
-            error = QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
+            error = userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                             {entry.path, reason});
             return false;
         }
         QByteArray digest;
@@ -652,7 +658,8 @@ private:
         QFile file;
         const QString reason = createFile(entry, file);
         if (!reason.isEmpty()) {
-            error = QStringLiteral("Failed to create %1 (%2).").arg(entry.path, reason);
+            error = userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                             {entry.path, reason});
             return false;
         }
         file.close();
@@ -660,8 +667,8 @@ private:
         error = result.error;
         if (error.isEmpty() &&
             rename(staged.stagedPath(index).constData(), native.constData()) != 0)
-            error =
-                QStringLiteral("Failed to create %1 (%2).").arg(entry.path, qt_error_string(errno));
+            error = userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                             {entry.path, qt_error_string(errno)});
         if (!error.isEmpty()) {
             unlink(native.constData());
             return false;
@@ -730,7 +737,7 @@ bool Unzipper::open(const QString &path, QString &error)
     archive = unzOpen64(path.toUtf8().constData());
     archivePath = path;
     if (!archive) {
-        error = archiveUnopened;
+        error = userText(archiveUnopened);
         return false;
     }
     return true;
@@ -752,7 +759,8 @@ bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &e
     quint64 total = 0;
     for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
         if (++entries > limits.maxEntries) {
-            error = QStringLiteral("The archive has more than %1 entries.").arg(limits.maxEntries);
+            error = userText(QT_TRANSLATE_NOOP("Messages", "The archive has more than %1 entries."),
+                             {QString::number(limits.maxEntries)});
             return false;
         }
         unz_file_info64 info;
@@ -776,7 +784,7 @@ bool Unzipper::checkBounds(const QString &targetFolder, Sizes &sizes, QString &e
 bool Unzipper::checkOpenAndBounds(const QString &targetFolder, Sizes &sizes, QString &error) const
 {
     if (!archive) {
-        error = noArchiveOpen;
+        error = userText(noArchiveOpen);
         return false;
     }
     return checkBounds(targetFolder, sizes, error);
@@ -788,7 +796,8 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
     if (!checkOpenAndBounds(targetFolder, sizes, error))
         return false;
     if (!makeTargetFolder(targetFolder, files)) {
-        error = QStringLiteral("The directory %1 is not accessible.").arg(targetFolder);
+        error = userText(QT_TRANSLATE_NOOP("Messages", "The directory %1 is not accessible."),
+                         {targetFolder});
         return false;
     }
     Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
@@ -804,7 +813,7 @@ bool Unzipper::listAll(const QString &targetFolder, QStringList &files, QString 
     unzFile zip = handle(archive);
     int rc = unzGoToFirstFile(zip);
     if (rc != UNZ_OK) {
-        error = QStringLiteral("Error code 3 (%1).").arg(rc);
+        error = userText(directoryUnreadable, {QString::number(rc)});
         return false;
     }
     // The folders an extraction would make for the entries' parents, each reported once, as
@@ -818,7 +827,7 @@ bool Unzipper::listAll(const QString &targetFolder, QStringList &files, QString 
     };
     for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
         if (cancelCheck && cancelCheck()) {
-            error = QStringLiteral("The extraction was cancelled.");
+            error = userText(QT_TRANSLATE_NOOP("Messages", "The extraction was cancelled."));
             return false;
         }
         Entry entry;
@@ -838,7 +847,7 @@ bool Unzipper::listAll(const QString &targetFolder, QStringList &files, QString 
             files << entry.ownPath;
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        error = QStringLiteral("Error code 3 (%1).").arg(rc);
+        error = userText(directoryUnreadable, {QString::number(rc)});
         return false;
     }
     return true;

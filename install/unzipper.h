@@ -24,16 +24,17 @@ public:
     // File data is copied through one buffer of this size, whatever the archive's size.
     static constexpr qint64 chunkSize = 256 * 1024;
 
-    // The error texts of a failed open or extraction, which the installer's error box shows
-    // as they are; %1 is minizip's result code, the system's errno or the bytes an entry
-    // lacks.
-    static constexpr QLatin1String archiveUnopened{"Error code 1."};
-    static constexpr QLatin1String noArchiveOpen{"Error code 2."};
-    static constexpr QLatin1String directoryUnreadable{"Error code 3 (%1)."};
-    static constexpr QLatin1String entryUnopened{"Error code 4 (%1)."};
-    static constexpr QLatin1String readFailed{"Error code 5 (%1)."};
-    static constexpr QLatin1String dataDamaged{"Error code 6."};
-    static constexpr QLatin1String entryCutShort{"Error code 7 (%1)"};
+    // The sources of the error texts of a failed open or extraction, which the installer's
+    // error box shows (made with userText, so the box translates them and the log keeps
+    // English); %1 is minizip's result code, the system's errno or the bytes an entry lacks.
+    static constexpr char archiveUnopened[] = QT_TRANSLATE_NOOP("Messages", "Error code 1.");
+    static constexpr char noArchiveOpen[] = QT_TRANSLATE_NOOP("Messages", "Error code 2.");
+    static constexpr char directoryUnreadable[] =
+        QT_TRANSLATE_NOOP("Messages", "Error code 3 (%1).");
+    static constexpr char entryUnopened[] = QT_TRANSLATE_NOOP("Messages", "Error code 4 (%1).");
+    static constexpr char readFailed[] = QT_TRANSLATE_NOOP("Messages", "Error code 5 (%1).");
+    static constexpr char dataDamaged[] = QT_TRANSLATE_NOOP("Messages", "Error code 6.");
+    static constexpr char entryCutShort[] = QT_TRANSLATE_NOOP("Messages", "Error code 7 (%1)");
 
     struct Limits
     {

@@ -122,8 +122,8 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
     }
     const QString item = installerItemIn(listed, destination);
     if (item.isEmpty()) {
-        error = QStringLiteral(
-            "Failed to download the installer package.<br><br>Unrecognized contents.");
+        error = userText(QT_TRANSLATE_NOOP(
+            "Messages", "Failed to download the installer package.<br><br>Unrecognized contents."));
         return false;
     }
     installerPath = destination + QLatin1Char('/') + item;

@@ -1,5 +1,7 @@
 #include "support/safefile.h"
 
+#include "support/usertext.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -81,7 +83,7 @@ bool openForWriting(const QString &path, WriteMode mode, QFile &file, QString &e
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = QStringLiteral("Not a regular file");
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Not a regular file"));
         ::close(fd);
         return false;
     }

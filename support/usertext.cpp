@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QQueue>
 
+#include <cerrno>
+
 namespace {
 
 struct Composition
@@ -55,12 +57,57 @@ Compositions &compositions()
     return instance;
 }
 
+// The system's reasons the launcher meets when it writes the download, its records and the
+// folders around them, each under the words glibc gives it (the source a translation is
+// found by). The system's own wording is matched at the time a text is shown, so macOS's
+// words for the same error are translated too, and the texts themselves stay as the system
+// made them: the install log reads what the system said.
+struct SystemReason
+{
+    int number;
+    const char *source;
+};
+
+constexpr SystemReason systemReasons[] = {
+    {ENOSPC, QT_TRANSLATE_NOOP("Messages", "No space left on device")},
+    {EDQUOT, QT_TRANSLATE_NOOP("Messages", "Disk quota exceeded")},
+    {EACCES, QT_TRANSLATE_NOOP("Messages", "Permission denied")},
+    {EPERM, QT_TRANSLATE_NOOP("Messages", "Operation not permitted")},
+    {EROFS, QT_TRANSLATE_NOOP("Messages", "Read-only file system")},
+    {ENOENT, QT_TRANSLATE_NOOP("Messages", "No such file or directory")},
+    {EIO, QT_TRANSLATE_NOOP("Messages", "Input/output error")},
+    {ELOOP, QT_TRANSLATE_NOOP("Messages", "Too many levels of symbolic links")},
+    {ENXIO, QT_TRANSLATE_NOOP("Messages", "No such device or address")},
+    {EISDIR, QT_TRANSLATE_NOOP("Messages", "Is a directory")},
+    {ENOTDIR, QT_TRANSLATE_NOOP("Messages", "Not a directory")},
+    {EEXIST, QT_TRANSLATE_NOOP("Messages", "File exists")},
+    {EFBIG, QT_TRANSLATE_NOOP("Messages", "File too large")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("Messages", "File name too long")},
+    {EMFILE, QT_TRANSLATE_NOOP("Messages", "Too many open files")},
+    {ENOMEM, QT_TRANSLATE_NOOP("Messages", "Cannot allocate memory")},
+    {EBUSY, QT_TRANSLATE_NOOP("Messages", "Device or resource busy")},
+};
+
+// The translation of a reason the system gave in its words, or an empty text for any other.
+QString translatedSystemReason(const QString &reason)
+{
+    for (const SystemReason &known : systemReasons) {
+        if (reason == QLatin1String(known.source) || reason == qt_error_string(known.number))
+            return QCoreApplication::translate(userTextContext, known.source);
+    }
+    return {};
+}
+
 // Arguments nest (a reason inside an error), but never deeper than a text is built.
 QString translated(const QString &english, int depth)
 {
     Composition composition;
-    if (depth > 8 || !compositions().find(english, composition))
+    if (depth > 8)
         return english;
+    if (!compositions().find(english, composition)) {
+        const QString reason = depth > 0 ? translatedSystemReason(english) : QString();
+        return reason.isEmpty() ? english : reason;
+    }
     QStringList arguments;
     arguments.reserve(composition.arguments.size());
     for (const QString &argument : composition.arguments)

@@ -5,8 +5,9 @@
 // translation tools with QT_TRANSLATE_NOOP in the "Messages" context) and its arguments. The
 // window hands an English text to translatedText() at the point it shows it, which rebuilds
 // the text from the translated source and the arguments, themselves translated where they were
-// made by userText() too (a reason inside an error, the support link). Paths, numbers and the
-// system's own error strings stay as they are.
+// made by userText() too (a reason inside an error, the support link), or where they are the
+// system's words for an error the launcher meets ("No space left on device"). Paths, numbers
+// and any other text stay as they are.
 #pragma once
 
 #include <QString>
@@ -25,7 +26,7 @@ QString userText(const char *source, const QStringList &arguments = {});
 QString composedText(const QString &pattern, const QStringList &arguments);
 
 // The text in the language of the installed translators; an English text that userText() did
-// not make (or has forgotten) comes back unchanged.
+// not make (or has forgotten) comes back unchanged, and so does an unknown reason inside it.
 QString translatedText(const QString &english);
 
 // source with %1..%9 replaced by the arguments in one pass; a %n without an argument stays.

@@ -40,10 +40,6 @@
         <translation>Download-Fortschritt</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Wie viel des Installationsprogramms von Orlumo Depot geladen ist</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -297,6 +293,126 @@ Bitte versuchen Sie es später erneut.</translation>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>Das Installationspaket wurde im geprüften Download nicht gefunden, daher wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine normale Datei</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Kein Speicherplatz mehr auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Speicherkontingent überschritten</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Vorgang nicht zulässig</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Schreibgeschütztes Dateisystem</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Ordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Zu viele Ebenen symbolischer Links</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Gerät oder Adresse nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Kein Ordner</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Datei existiert bereits</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Datei zu groß</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Dateiname zu lang</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele geöffnete Dateien</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Speicher kann nicht zugewiesen werden</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Gerät oder Ressource belegt</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>Das Entpacken wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>Ein-/Ausgabefehler (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>Auf den Ordner %1 kann nicht zugegriffen werden.</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>Das Archiv enthält mehr als %1 Einträge.</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>Fehlercode 1.</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>Fehlercode 2.</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>Fehlercode 3 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>Fehlercode 4 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>Fehlercode 5 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>Fehlercode 6.</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>Fehlercode 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>Das Installationspaket konnte nicht geladen werden.&lt;br&gt;&lt;br&gt;Unbekannter Inhalt.</translation>
     </message>
 </context>
 </TS>

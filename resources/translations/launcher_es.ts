@@ -40,10 +40,6 @@
         <translation>Progreso de la descarga</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Cuánto se ha descargado del instalador de Orlumo Depot</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
@@ -297,6 +293,126 @@ Vuelva a intentarlo más tarde.</translation>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>No se ha encontrado el paquete de instalación en la descarga verificada, por lo que no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>No es un archivo normal</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>No queda espacio en el dispositivo</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Cuota de disco superada</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Permiso denegado</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Operación no permitida</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Sistema de archivos de solo lectura</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>No existe el archivo o la carpeta</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Error de entrada/salida</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Demasiados niveles de enlaces simbólicos</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>No existe el dispositivo o la dirección</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Es una carpeta</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>No es una carpeta</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>El archivo ya existe</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Archivo demasiado grande</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Nombre de archivo demasiado largo</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Demasiados archivos abiertos</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>No se puede asignar memoria</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Dispositivo o recurso ocupado</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>Se ha cancelado la extracción.</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>Error de E/S (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>No se puede acceder a la carpeta %1.</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>El archivo comprimido tiene más de %1 entradas.</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>Código de error 1.</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>Código de error 2.</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>Código de error 3 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>Código de error 4 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>Código de error 5 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>Código de error 6.</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>Código de error 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>No se ha podido descargar el paquete de instalación.&lt;br&gt;&lt;br&gt;Contenido no reconocido.</translation>
     </message>
 </context>
 </TS>

@@ -40,10 +40,6 @@
         <translation>Progression du téléchargement</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>La part du programme d’installation d’Orlumo Depot déjà téléchargée</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -297,6 +293,126 @@ Veuillez réessayer plus tard.</translation>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>Le paquet d’installation est introuvable dans le téléchargement vérifié ; rien n’a donc été installé.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Ce n’est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Plus d’espace disponible sur l’appareil</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Quota de disque dépassé</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Permission refusée</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Opération non autorisée</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Système de fichiers en lecture seule</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Fichier ou dossier introuvable</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Erreur d’entrée/sortie</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Trop de niveaux de liens symboliques</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Appareil ou adresse introuvable</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>C’est un dossier</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Ce n’est pas un dossier</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Le fichier existe déjà</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Fichier trop volumineux</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Nom de fichier trop long</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Trop de fichiers ouverts</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Impossible d’allouer de la mémoire</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Appareil ou ressource occupé</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>L’extraction a été annulée.</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>Erreur d’entrée/sortie (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>Le dossier %1 n’est pas accessible.</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>L’archive contient plus de %1 éléments.</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>Code d’erreur 1.</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>Code d’erreur 2.</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>Code d’erreur 3 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>Code d’erreur 4 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>Code d’erreur 5 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>Code d’erreur 6.</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>Code d’erreur 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>Impossible de télécharger le paquet d’installation.&lt;br&gt;&lt;br&gt;Contenu non reconnu.</translation>
     </message>
 </context>
 </TS>

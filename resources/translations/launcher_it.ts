@@ -40,10 +40,6 @@
         <translation>Avanzamento del download</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Quanto del programma di installazione di Orlumo Depot è stato scaricato</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>
@@ -297,6 +293,126 @@ Riprova più tardi.</translation>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>Il pacchetto di installazione non è stato trovato nel download verificato, quindi non è stato installato nulla.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Non è un file normale</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Spazio esaurito sul dispositivo</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Quota disco superata</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Permesso negato</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Operazione non consentita</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>File system di sola lettura</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>File o cartella inesistente</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Errore di input/output</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Troppi livelli di collegamenti simbolici</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Dispositivo o indirizzo inesistente</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>È una cartella</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Non è una cartella</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Il file esiste già</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>File troppo grande</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Nome del file troppo lungo</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Troppi file aperti</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Impossibile allocare memoria</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Dispositivo o risorsa occupati</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>L’estrazione è stata annullata.</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>Errore di I/O (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>La cartella %1 non è accessibile.</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>L’archivio contiene più di %1 voci.</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>Codice di errore 1.</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>Codice di errore 2.</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>Codice di errore 3 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>Codice di errore 4 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>Codice di errore 5 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>Codice di errore 6.</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>Codice di errore 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>Impossibile scaricare il pacchetto di installazione.&lt;br&gt;&lt;br&gt;Contenuto non riconosciuto.</translation>
     </message>
 </context>
 </TS>

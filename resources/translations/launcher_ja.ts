@@ -40,10 +40,6 @@
         <translation>ダウンロードの進行状況</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Orlumo Depot インストーラのダウンロード済みの量</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
@@ -297,6 +293,126 @@ Please try again later.</source>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>検証済みのダウンロードにインストーラパッケージが見つからなかったため、何もインストールされませんでした。</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>デバイスに空き領域がありません</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>ディスククォータを超えました</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>アクセス権がありません</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>この操作は許可されていません</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>読み出し専用のファイルシステムです</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>ファイルまたはフォルダがありません</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>入出力エラー</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>シンボリックリンクの階層が多すぎます</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>デバイスまたはアドレスがありません</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>フォルダです</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>フォルダではありません</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>ファイルがすでに存在します</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>ファイルが大きすぎます</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>ファイル名が長すぎます</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>開いているファイルが多すぎます</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>メモリを確保できません</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>デバイスまたはリソースが使用中です</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>展開はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>入出力エラー (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>フォルダ %1 にアクセスできません。</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>アーカイブの項目が %1 個を超えています。</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>エラーコード 1。</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>エラーコード 2。</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>エラーコード 3 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>エラーコード 4 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>エラーコード 5 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>エラーコード 6。</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>エラーコード 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>インストーラパッケージをダウンロードできませんでした。&lt;br&gt;&lt;br&gt;内容を認識できません。</translation>
     </message>
 </context>
 </TS>

@@ -40,10 +40,6 @@
         <translation>Progresso do download</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Quanto do instalador do Orlumo Depot já foi baixado</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
@@ -297,6 +293,126 @@ Tente novamente mais tarde.</translation>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>O pacote de instalação não foi encontrado no download verificado, por isso nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Não há espaço disponível no dispositivo</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Cota de disco excedida</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Permissão negada</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Operação não permitida</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Sistema de arquivos somente leitura</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Arquivo ou pasta inexistente</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Erro de entrada/saída</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Níveis demais de links simbólicos</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Dispositivo ou endereço inexistente</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>É uma pasta</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Não é uma pasta</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>O arquivo já existe</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Arquivo grande demais</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Nome de arquivo longo demais</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Arquivos abertos demais</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Não é possível alocar memória</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Dispositivo ou recurso ocupado</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>A extração foi cancelada.</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>Erro de E/S (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>Não é possível acessar a pasta %1.</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>O arquivo compactado tem mais de %1 itens.</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>Código de erro 1.</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>Código de erro 2.</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>Código de erro 3 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>Código de erro 4 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>Código de erro 5 (%1).</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>Código de erro 6.</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>Código de erro 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>Não foi possível baixar o pacote de instalação.&lt;br&gt;&lt;br&gt;Conteúdo não reconhecido.</translation>
     </message>
 </context>
 </TS>

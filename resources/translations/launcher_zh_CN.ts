@@ -40,10 +40,6 @@
         <translation>下载进度</translation>
     </message>
     <message>
-        <source>How much of the Orlumo Depot installer has been downloaded</source>
-        <translation>Orlumo Depot 安装程序已下载的部分</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -297,6 +293,126 @@ Please try again later.</source>
     <message>
         <source>The installer package was not found in the verified download, so nothing was installed.</source>
         <translation>在已验证的下载内容中未找到安装包，因此未安装任何内容。</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>设备上没有剩余空间</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>超出磁盘配额</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>权限不够</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>不允许的操作</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>只读文件系统</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>没有那个文件或文件夹</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>输入/输出错误</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>符号链接层数过多</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>没有那个设备或地址</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>是一个文件夹</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>不是文件夹</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>文件已存在</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>文件过大</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>文件名过长</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>打开的文件过多</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>无法分配内存</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>设备或资源忙</translation>
+    </message>
+    <message>
+        <source>The extraction was cancelled.</source>
+        <translation>解压已取消。</translation>
+    </message>
+    <message>
+        <source>I/O error (%1)</source>
+        <translation>I/O 错误 (%1)</translation>
+    </message>
+    <message>
+        <source>The directory %1 is not accessible.</source>
+        <translation>无法访问文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The archive has more than %1 entries.</source>
+        <translation>归档中的条目超过 %1 个。</translation>
+    </message>
+    <message>
+        <source>Error code 1.</source>
+        <translation>错误代码 1。</translation>
+    </message>
+    <message>
+        <source>Error code 2.</source>
+        <translation>错误代码 2。</translation>
+    </message>
+    <message>
+        <source>Error code 3 (%1).</source>
+        <translation>错误代码 3 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 4 (%1).</source>
+        <translation>错误代码 4 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 5 (%1).</source>
+        <translation>错误代码 5 (%1)。</translation>
+    </message>
+    <message>
+        <source>Error code 6.</source>
+        <translation>错误代码 6。</translation>
+    </message>
+    <message>
+        <source>Error code 7 (%1)</source>
+        <translation>错误代码 7 (%1)</translation>
+    </message>
+    <message>
+        <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
+        <translation>无法下载安装包。&lt;br&gt;&lt;br&gt;无法识别的内容。</translation>
     </message>
 </context>
 </TS>

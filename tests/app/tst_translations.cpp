@@ -6,8 +6,10 @@
 #include "app/installerwindowform.h"
 #include "app/styledmessagebox.h"
 #include "app/translations.h"
+#include "install/unzipper.h"
 #include "messageboxanswerer.h"
 #include "support/installlog.h"
+#include "support/safefile.h"
 #include "support/supportlink.h"
 #include "support/usertext.h"
 #include "testmain.h"
@@ -20,13 +22,17 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -310,6 +316,92 @@ private Q_SLOTS:
             {userText("TRY AGAIN")}));
         QVERIFY2(running.contains(tryAgain), qPrintable(running));
         QVERIFY(!running.contains(QLatin1String("TRY AGAIN")));
+    }
+
+    // A reason inside a sentence is shown in the user's language too: the launcher's own (the
+    // zip reader's, the regular-file check's) and the system's words for the errors met when
+    // files are written, as the system gives them here; the text itself stays English for the
+    // log, and a reason the launcher does not know stays as the system said it.
+    void reasonsInsideTextsAreTranslated_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+
+        static QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString base = folder.path();
+        const auto refusedOpen = [](const QString &path) {
+            QFile file;
+            QString reason;
+            return SafeFile::openForWriting(path, SafeFile::WriteMode::Truncate, file, reason)
+                       ? QString()
+                       : reason;
+        };
+        const auto failedToCreate = [](const QString &path, const QString &reason) {
+            return userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
+                            {path, reason});
+        };
+
+        QVERIFY(QFile::link(base + "/elsewhere", base + "/link.zip"));
+        const QString link = refusedOpen(base + "/link.zip");
+        QTest::newRow("a link where the download goes")
+            << failedToCreate(base + "/link.zip", link) << link
+            << "Zu viele Ebenen symbolischer Links";
+        QVERIFY(QDir(base).mkdir("folder.zip"));
+        const QString folderReason = refusedOpen(base + "/folder.zip");
+        QTest::newRow("a folder where the download goes")
+            << failedToCreate(base + "/folder.zip", folderReason) << folderReason
+            << "Ist ein Ordner";
+        QVERIFY(mkfifo(QFile::encodeName(base + "/pipe.zip").constData(), 0600) == 0);
+        const QString pipe = refusedOpen(base + "/pipe.zip");
+        QTest::newRow("a pipe where the download goes")
+            << failedToCreate(base + "/pipe.zip", pipe) << pipe
+            << "Gerät oder Adresse nicht vorhanden";
+        const QString device = refusedOpen(QStringLiteral("/dev/null"));
+        QTest::newRow("a device where the download goes")
+            << failedToCreate("/dev/null", device) << device << "Keine normale Datei";
+        QTest::newRow("a full disk")
+            << userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
+                        {base + "/x.zip", qt_error_string(ENOSPC)})
+            << qt_error_string(ENOSPC) << "Kein Speicherplatz mehr auf dem Gerät";
+
+        QFile notZip(base + "/not.zip");
+        QVERIFY(notZip.open(QIODevice::WriteOnly) && notZip.write("not a zip") > 0);
+        notZip.close();
+        Unzipper unzipper;
+        QString zipReason;
+        QVERIFY(!unzipper.open(notZip.fileName(), zipReason));
+        QTest::newRow("not a zip archive")
+            << userText(
+                   QT_TRANSLATE_NOOP("Messages", "Failed to open the installer package.<br><br>%1"),
+                   {zipReason})
+            << zipReason << "Fehlercode 1.";
+
+        const QString unknown = qt_error_string(EXDEV);
+        QTest::newRow("a reason the launcher does not know")
+            << failedToCreate(base + "/x.zip", unknown) << unknown << unknown;
+    }
+
+    void reasonsInsideTextsAreTranslated()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
+        QVERIFY2(!reason.isEmpty(), "the open did not fail");
+        // The log's text: English, with the reason as it came.
+        QVERIFY2(made.contains(reason), qPrintable(made));
+
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/i18n/launcher_de.qm")));
+        QCoreApplication::installTranslator(&translator);
+        const auto removeTranslator =
+            qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const QString german = translatedText(made);
+        QVERIFY2(german.contains(shown), qPrintable(german));
+        QVERIFY2(german != made, qPrintable(german));
+        if (shown != reason)
+            QVERIFY2(!german.contains(reason), qPrintable(german));
     }
 
     // A box shows the user's language and logs English; the object names that pick the
