@@ -158,6 +158,7 @@ void InstallerWindow::on_productInfoDownloaded()
     installer =
         new ProductInstaller(latestSuiteDownloads(product), installerDownloadFolder(), this);
     installer->setSystemEnvironment(environment);
+    installer->setCancelToken(run);
     // The package's addresses are judged by where the catalogue that named them came from.
     installer->setReferringUrl(QUrl(productsManager->catalogueUrl()));
     connect(installer, &ProductInstaller::installerDownloaded, this,

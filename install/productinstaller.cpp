@@ -74,6 +74,7 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
     unpackThread = new QThread(this);
 
     unpacker = new ZipDMGUnpacker;
+    unpacker->setCancelToken(cancelToken);
     connect(this, &ProductInstaller::unpackFiles, unpacker, &ZipDMGUnpacker::on_unpackFiles);
     connect(this, &ProductInstaller::finalizeUnpacker, unpacker, &ZipDMGUnpacker::on_finalize);
     connect(unpacker, &ZipDMGUnpacker::unpackingFinished, this,
@@ -116,11 +117,19 @@ ProductInstaller::~ProductInstaller()
         Leftovers::sweep(downloadFolder, keepPartialDownload ? downloadNames : QStringList());
 }
 
+void ProductInstaller::setCancelToken(const CancelToken &token)
+{
+    cancelToken = token;
+    unpacker->setCancelToken(token);
+}
+
 bool ProductInstaller::startDownload(QString &error)
 {
-    cancelled = false;
+    if (cancelToken.isCancelled()) {
+        error = userText(QT_TRANSLATE_NOOP("Messages", "Download was cancelled."));
+        return false;
+    }
     keepPartialDownload = false;
-    unpacker->setCancelled(false);
     shownShare = 0;
     heldShare = 0;
     mendLeftovers();
@@ -201,6 +210,7 @@ bool ProductInstaller::startSource(QString &error)
         return roomForPackage(wholeBytes, toFetch, error);
     });
     downloader->setReferringUrl(referringUrl);
+    downloader->setCancelToken(cancelToken);
     connect(downloader, &FileDownloader::finished, this, &ProductInstaller::on_downloadFinished);
     connect(downloader, &FileDownloader::errorOccurred, this,
             [this](FileDownloader *, const QString &message, bool retry) {
@@ -271,7 +281,7 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
     this->package.sha256 = receivedSha256;
     this->package.size = receivedSize;
     qDebug() << "Unpacking finished, result =" << res;
-    if (cancelled) {
+    if (isCancelled()) {
         qDebug() << "The installation was cancelled while unpacking, removing what it wrote";
         removeWhatWasPutOnDisk();
         return;
@@ -293,7 +303,7 @@ void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
                 QMetaObject::invokeMethod(
                     this,
                     [this, refusal] {
-                        if (!cancelled)
+                        if (!isCancelled())
                             postInstall(this, false, refusal);
                     },
                     Qt::QueuedConnection);
@@ -404,8 +414,7 @@ void ProductInstaller::removeUnpackedFiles()
 
 void ProductInstaller::cancel()
 {
-    cancelled = true;
-    unpacker->setCancelled(true);
+    cancelToken.cancel();
     // Root is copying or installing the package: removing it now would only make the script
     // fail half-way. It goes once the script has ended (the download is over by then).
     if (privilegedInstall->isRunning()) {
@@ -422,7 +431,7 @@ void ProductInstaller::cancel()
 void ProductInstaller::launchInstallerLocally(const QString &target)
 {
     qDebug() << "launchInstallerLocally called " << installerPath;
-    if (cancelled) {
+    if (isCancelled()) {
         qDebug() << "The installation was cancelled, not starting the installer";
         return;
     }

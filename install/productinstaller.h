@@ -13,6 +13,7 @@
 #include "install/privilegedinstall.h"
 #include "install/verifiedpackage.h"
 #include "net/downloadsource.h"
+#include "support/canceltoken.h"
 #include "support/systemenvironment.h"
 
 #include <QList>
@@ -70,7 +71,13 @@ public:
     // While the administrator script runs, the files stay until it has ended (root is reading
     // them); its outcome is then dropped.
     void cancel();
-    bool isCancelled() const { return cancelled; }
+    // Whether the run was cancelled: by cancel, or by whoever else holds the run's token.
+    bool isCancelled() const { return cancelToken.isCancelled(); }
+    // The run this installer works for (the window's), handed on to its downloads and its
+    // unpacker; cancel cancels it, and a run once cancelled stays so (startDownload then fails
+    // with "Download was cancelled."). Call it before startDownload. Without one the installer
+    // has a token of its own.
+    void setCancelToken(const CancelToken &token);
     // Installs installerPath on the volume target with administrator rights. Returns at once:
     // the script runs on a worker thread while the event loop goes on, and the outcome arrives
     // as installerFinished, then finished or errorOccurred. After cancel nothing runs and no
@@ -189,8 +196,8 @@ private:
     VerifiedPackage package;
     QByteArray receivedSha256;
     qint64 receivedSize = -1;
-    // Set by cancel, cleared by startDownload: an unpack that ends after cancel is not reported.
-    bool cancelled = false;
+    // The run's cancel: an unpack that ends after it is not reported.
+    CancelToken cancelToken;
     // The download ended on a lost network: cancel leaves the partial file and its resume
     // record for the next run instead of deleting them.
     bool keepPartialDownload = false;

@@ -55,11 +55,6 @@ ZipDMGUnpacker::ZipDMGUnpacker(const Unzipper::Limits &limits, QObject *parent)
 {
 }
 
-void ZipDMGUnpacker::setCancelled(bool cancelled)
-{
-    cancelRequested.store(cancelled);
-}
-
 ZipDMGUnpacker::~ZipDMGUnpacker()
 {
     on_finalize();
@@ -102,7 +97,7 @@ bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,
 {
     qDebug() << "Unzipping" << archive;
     Unzipper unzipper(limits);
-    unzipper.setCancelCheck([this] { return cancelRequested.load(); });
+    unzipper.setCancelCheck([token = cancelToken] { return token.isCancelled(); });
     QString readerError;
     if (!unzipper.open(archive, readerError)) {
         error = userText(

@@ -3,12 +3,13 @@
 // from its own extraction of the verified archive (the archive is kept for it, and the product
 // installer deletes it afterwards; nothing is extracted here), a disk image is mounted
 // read-only until on_finalize, anything else is the installer itself. Lives on the product
-// installer's unpack thread and is reached only through queued signals, except setCancelled,
-// which makes a zip step still running fail from any thread.
+// installer's unpack thread and is reached only through queued signals; the run's cancel token
+// it is handed makes a zip step still running fail, whichever thread cancels it.
 #pragma once
 
 #include "install/unzipper.h"
 #include "install/verifiedpackage.h"
+#include "support/canceltoken.h"
 #include "support/systemenvironment.h"
 
 #include <QObject>
@@ -38,9 +39,11 @@ public:
     // the archive.
     static QString installerItemIn(const QStringList &listed, const QString &top);
 
-    // Thread-safe. While set, a zip step still reading the archive's directory fails between
-    // two entries and a new one fails at once. A disk image mount is not stopped.
-    void setCancelled(bool cancelled);
+    // The run this unpacker works for. Once token is cancelled (from any thread), a zip step
+    // still reading the archive's directory fails between two entries and a new one fails at
+    // once. A disk image mount is not stopped. Hand it over while no unpack runs (before the
+    // first unpack request); without one the unpacker has a token of its own.
+    void setCancelToken(const CancelToken &token) { cancelToken = token; }
 
     // Every path that unpacking has written below the download folder, for the product
     // installer to remove; empty now that a zip archive is only listed. Read it only while the
@@ -75,6 +78,6 @@ private:
     QStringList unpackedFiles;
     QString mountPoint;
     Unzipper::Limits limits;
-    std::atomic<bool> cancelRequested{false};
+    CancelToken cancelToken;
     SystemEnvironment environment;
 };

@@ -291,6 +291,24 @@ private Q_SLOTS:
         QCOMPARE(TestUtil::readFile(folder + "/later.pkg"), QByteArray("xar!"));
     }
 
+    // The installer works under the run it is handed: its cancel is the run's, and a run once
+    // cancelled starts nothing more.
+    void cancelledRunStartsNothing()
+    {
+        server->setResource("/downloads/run.pkg", Resource::of("xar!", "\"v1\""));
+        Run run = makeRun(server->url("/downloads/run.pkg"));
+        const CancelToken token;
+        run.installer->setCancelToken(token);
+        run.installer->cancel();
+        QVERIFY(token.isCancelled());
+        QString error;
+        QVERIFY(!run.installer->startDownload(error));
+        QCOMPARE(error, QStringLiteral("Download was cancelled."));
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount("/downloads/run.pkg"), 0);
+        QCOMPARE(run.errors->size(), 0);
+    }
+
     void cancelDuringDownloadDeletesThePartialFile()
     {
         QByteArray body(4 * 1024 * 1024, 'z');

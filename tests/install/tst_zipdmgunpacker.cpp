@@ -243,21 +243,23 @@ private Q_SLOTS:
         QCOMPARE(unpacker.writtenFiles(), QStringList());
     }
 
-    // Cancelled: the zip step fails and writes nothing; a later request after the flag is
-    // cleared works again.
+    // Cancelled: the zip step fails and writes nothing; a later request under a new run's
+    // token works again.
     void cancelledExtraction()
     {
         const QString archive = folder + "/Orlumo Depot.zip";
         QVERIFY(ZipFixture::write(archive, {ZipFixture::file("Depot.pkg", "p")}));
         ZipDMGUnpacker unpacker;
-        unpacker.setCancelled(true);
+        const CancelToken run;
+        unpacker.setCancelToken(run);
+        run.cancel();
         const Outcome outcome = unpack(unpacker, archive, folder);
         QVERIFY(!outcome.res);
         QCOMPARE(outcome.error, QString("Failed to unpack the installer package.<br><br>The "
                                         "extraction was cancelled."));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList({"Orlumo Depot.zip"}));
-        unpacker.setCancelled(false);
+        unpacker.setCancelToken(CancelToken());
         QVERIFY(unpack(unpacker, archive, folder).res);
     }
 
