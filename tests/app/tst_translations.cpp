@@ -20,6 +20,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -44,10 +45,9 @@ struct Message
     bool finished = false;
 };
 
-QList<Message> readTranslations(const QString &language)
+QList<Message> readTsFile(const QString &path)
 {
-    QFile file(QStringLiteral(ORLUMO_SOURCE_DIR "/resources/translations/launcher_") + language +
-               QStringLiteral(".ts"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<Message> messages;
@@ -70,6 +70,12 @@ QList<Message> readTranslations(const QString &language)
         }
     }
     return messages;
+}
+
+QList<Message> readTranslations(const QString &language)
+{
+    return readTsFile(QStringLiteral(ORLUMO_SOURCE_DIR "/resources/translations/launcher_") +
+                      language + QStringLiteral(".ts"));
 }
 
 QStringList sorted(QStringList list)
@@ -176,6 +182,41 @@ private Q_SLOTS:
             QVERIFY2(translator.load(QStringLiteral(":/i18n/launcher_") + language +
                                      QStringLiteral(".qm")),
                      qPrintable(language));
+        }
+    }
+
+    // Every text the code marks for translation is in every language's file, translated: a text
+    // added without running the translation update would be shown in English.
+    void everyTextOfTheCodeIsTranslated()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString found = scratch.filePath(QStringLiteral("found.ts"));
+        QProcess lupdate;
+        lupdate.setWorkingDirectory(QStringLiteral(ORLUMO_SOURCE_DIR));
+        lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        lupdate.start(QStringLiteral(ORLUMO_LUPDATE),
+                      {"-silent", "-no-obsolete", "-locations", "none", "-extensions", "cpp,h,mm",
+                       "platform", "support", "net", "products", "catalog", "install", "app", "-ts",
+                       found});
+        QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
+        QVERIFY2(lupdate.exitCode() == 0, lupdate.readAll().constData());
+        const QList<Message> inCode = readTsFile(found);
+        QVERIFY(inCode.size() > 50);
+
+        for (const QString &language : launcherTranslations()) {
+            QHash<QString, Message> translated;
+            for (const Message &message : readTranslations(language))
+                translated.insert(message.context + QLatin1Char('|') + message.source, message);
+            QStringList missing;
+            for (const Message &text : inCode) {
+                const Message found =
+                    translated.value(text.context + QLatin1Char('|') + text.source);
+                if (!found.finished || found.translation.isEmpty())
+                    missing << text.context + QStringLiteral(": ") + text.source;
+            }
+            QVERIFY2(missing.isEmpty(),
+                     qPrintable(language + QStringLiteral(" lacks ") + missing.join(" | ")));
         }
     }
 
