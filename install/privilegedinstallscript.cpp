@@ -138,6 +138,9 @@ QString rootSteps(const VerifiedPackage &package, const QString &target, const O
         steps << QStringLiteral("/bin/mkdir \"$d/tree\" || exit 1")
               << systemTool(environment, "/usr/bin/ditto") +
                      QStringLiteral(" -x -k \"$c\" \"$d/tree\" || exit 1")
+              // The archive has given what it holds: its pages, not yet written to the disk,
+              // go now instead of being written back while the installer writes its own.
+              << QStringLiteral("/bin/rm -f \"$c\"")
               << QStringLiteral("i=\"$d/tree/\"") + shellQuoted(package.itemInArchive)
               << itemCheck(false);
     } else if (package.isDiskImage()) {

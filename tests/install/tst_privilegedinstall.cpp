@@ -168,7 +168,7 @@ private Q_SLOTS:
             << start + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
                    copy("/Users/a/Depot/Orlumo Depot.zip") +
                    "/bin/mkdir \"$d/tree\" || exit 1; /usr/bin/ditto -x -k \"$c\" \"$d/tree\" "
-                   "|| exit 1; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
+                   "|| exit 1; /bin/rm -f \"$c\"; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
                    itemCheck + install;
         const QString imageStart =
             " >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir \"$d/volume\" \"$d\" "
