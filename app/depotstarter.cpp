@@ -10,18 +10,14 @@
 #include <QProcess>
 #include <QWidget>
 
-#include <vector>
-
 bool findInstalledDepot(const Product &product, InstalledPackage &copy,
                         const SystemEnvironment &environment)
 {
     const ProductRecord *record = latestSuiteRecord(product);
-    const std::string topic = record ? record->upgradeTopic.toStdString() : std::string();
-    std::vector<InstalledPackage> found;
-    if (!scanInstalledPackages(topic, found, true, true, ScanMode::ReceiptsOnly, environment))
-        return false;
-    copy = found.front();
-    return true;
+    // Only a receipt of exactly the Depot's id counts, so its own query is all it takes: the
+    // receipt list (slow on a Mac with many packages) and the other ids it matches loosely are
+    // not read, before the install and after it.
+    return record && findExactReceipt(record->upgradeTopic.toStdString(), copy, environment);
 }
 
 QString installedDepotBundle(const Product &product, const InstalledPackage &copy)

@@ -10,8 +10,8 @@
 
 class QWidget;
 
-// The installed copy of the Depot package (by the receipts of its newest suite record's
-// topic): the first copy found when one with exactly that id exists.
+// The installed copy of the Depot package: the receipt of exactly the id of its newest suite
+// record's topic (findExactReceipt). False when there is none.
 [[nodiscard]] bool findInstalledDepot(const Product &product, InstalledPackage &copy,
                                       const SystemEnvironment &environment);
 

@@ -26,6 +26,12 @@ std::string runDetectionTool(const SystemEnvironment &environment, const std::st
                    environment.detectionTools);
 }
 
+// The package id a topic names exactly: without its version suffix and its "|" marks.
+std::string exactPackageId(const std::string &topic)
+{
+    return boost::algorithm::erase_all_copy(stripVersionSuffix(topic), "|");
+}
+
 std::vector<std::string> lines(const std::string &text)
 {
     std::vector<std::string> result;
@@ -133,7 +139,7 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
     cache.age(refresh);
 
     const std::string bare = stripVersionSuffix(topic);
-    const std::string exactId = boost::algorithm::erase_all_copy(bare, "|");
+    const std::string exactId = exactPackageId(topic);
     const std::string prefix = bare.substr(0, bare.find('|'));
     QMap<qint64, InstalledPackage> found;
 
@@ -164,6 +170,17 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
     for (const InstalledPackage &copy : found)
         out.insert(out.begin(), copy);
     return !found.isEmpty();
+}
+
+bool findExactReceipt(const std::string &topic, InstalledPackage &out,
+                      const SystemEnvironment &environment)
+{
+    const std::string id = exactPackageId(topic);
+    InstalledPackage copy;
+    if (id.empty() || !queryPackageInfo(id, "/", copy, environment))
+        return false;
+    out = copy;
+    return true;
 }
 
 bool detectInstalled(Product &product, bool refresh, const SystemEnvironment &environment)

@@ -41,5 +41,12 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
                            bool refresh, bool loose, ScanMode mode,
                            const SystemEnvironment &environment);
 
+// The receipt of exactly the topic's package id (the version suffix and the "|" marks taken
+// off, as scanInstalledPackages matches it), read with one "pkgutil --pkg-info" and without the
+// receipt list: what a scan reports first when that id is installed. False, with out unchanged,
+// when there is no such receipt or the topic names no id.
+[[nodiscard]] bool findExactReceipt(const std::string &topic, InstalledPackage &out,
+                                    const SystemEnvironment &environment);
+
 // Rebuilds product.installed; true when at least one copy was stored.
 bool detectInstalled(Product &product, bool refresh, const SystemEnvironment &environment);

@@ -231,6 +231,44 @@ private Q_SLOTS:
         QVERIFY(tools.callsOf(mdfind).isEmpty());
     }
 
+    // The exact id's receipt comes from its own query; the list, and the ids a loose scan
+    // would also match, are never read.
+    void exactReceipt_data()
+    {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QStringList>("queried");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("installed")
+            << "com.orlumo.depot" << QStringList{"com.orlumo.depot"} << "com.orlumo.depot 2.0";
+        QTest::newRow("version suffix and | marks taken off")
+            << "com.orlumo.|depot@2.0" << QStringList{"com.orlumo.depot"} << "com.orlumo.depot 2.0";
+        QTest::newRow("only a longer id installed")
+            << "com.orlumo.dep" << QStringList{"com.orlumo.dep"} << QString();
+        QTest::newRow("no id") << "" << QStringList{} << QString();
+    }
+    void exactReceipt()
+    {
+        QFETCH(QString, topic);
+        QFETCH(QStringList, queried);
+        QFETCH(QString, found);
+        FakeTools tools;
+        tools.answer(pkgutil, receiptListArguments, "com.orlumo.depot.extra\ncom.orlumo.depot\n");
+        tools.answer(pkgutil, pkgInfoArguments("com.orlumo.depot"),
+                     pkgInfo("com.orlumo.depot", "2.0", "Applications"));
+        tools.answer(pkgutil, pkgInfoArguments("com.orlumo.depot.extra"),
+                     pkgInfo("com.orlumo.depot.extra", "1.0", "Applications"));
+        InstalledPackage copy;
+        QCOMPARE(findExactReceipt(topic.toStdString(), copy, tools.environment()),
+                 !found.isEmpty());
+        QCOMPARE(QString::fromStdString(
+                     copy.packageId.empty() ? std::string() : copy.packageId + " " + copy.version),
+                 found);
+        QList<QStringList> expectedCalls;
+        for (const QString &id : queried)
+            expectedCalls << pkgInfoArguments(id);
+        QCOMPARE(tools.callsOf(pkgutil), expectedCalls);
+    }
+
     void binaryReceiptList()
     {
         FakeTools tools;
