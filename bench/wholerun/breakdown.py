@@ -41,14 +41,20 @@ def main():
     package = [r for r in web if r[2].startswith("/downloads/")]
     installer = [c for c in tools if c[0] == "installer"]
     opened = [c for c in tools if c[0] == "open"]
-    if not (catalogue and package and installer and opened):
+    # Root's extraction of its copy of a zip (the ditto stand-in's call).
+    extraction = [c for c in tools if c[0] == "ditto"]
+    if not (catalogue and package and installer and opened and extraction):
         sys.exit("breakdown: a step is missing from the records")
     marks = [
         ("start to catalogue request", start, catalogue[0][0]),
         ("catalogue answer", catalogue[0][0], catalogue[0][1]),
         ("parse and decision to package request", catalogue[0][1], package[0][0]),
         ("download", package[0][0], package[-1][1]),
-        ("unpack, quit check, root copy and check", package[-1][1], installer[0][1]),
+        # The user side's unpack (the archive's directory read), the Depot app's quit check,
+        # the administrator command's start, root's copy, its type and size check and its hash.
+        ("unpack, quit check, root copy and check", package[-1][1], extraction[0][1]),
+        ("root extraction (ditto)", extraction[0][1], extraction[0][2]),
+        ("root item check", extraction[0][2], installer[0][1]),
         ("installer", installer[0][1], installer[0][2]),
         # The launcher starts the detached open and exits, often before the tool has started.
         ("cleanup and open to exit", installer[0][2], end),
