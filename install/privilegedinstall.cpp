@@ -80,9 +80,10 @@ void PrivilegedInstall::onScriptEnded(quint64 run, bool succeeded, const QVarian
 QString PrivilegedInstall::failureText(const QVariantMap &errorInfo)
 {
     if (errorInfo.isEmpty())
-        return QStringLiteral("Installation failed: the system's scripting service did not run "
-                              "the installer.<br>") +
-               supportLink();
+        return userText(QT_TRANSLATE_NOOP("Messages", "Installation failed: the system's "
+                                                      "scripting service did not run the "
+                                                      "installer.<br>%1"),
+                        {supportLink()});
     const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
     QString message;
     if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)

@@ -414,5 +414,9 @@ Bitte versuchen Sie es später erneut.</translation>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>Das Installationspaket konnte nicht geladen werden.&lt;br&gt;&lt;br&gt;Unbekannter Inhalt.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>Die Installation ist fehlgeschlagen: Der Skriptdienst des Systems hat das Installationsprogramm nicht ausgeführt.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

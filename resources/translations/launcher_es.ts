@@ -414,5 +414,9 @@ Vuelva a intentarlo más tarde.</translation>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>No se ha podido descargar el paquete de instalación.&lt;br&gt;&lt;br&gt;Contenido no reconocido.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>La instalación ha fallado: el servicio de scripts del sistema no ha ejecutado el instalador.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

@@ -414,5 +414,9 @@ Veuillez réessayer plus tard.</translation>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>Impossible de télécharger le paquet d’installation.&lt;br&gt;&lt;br&gt;Contenu non reconnu.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>L’installation a échoué : le service de scripts du système n’a pas exécuté le programme d’installation.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

@@ -414,5 +414,9 @@ Riprova più tardi.</translation>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>Impossibile scaricare il pacchetto di installazione.&lt;br&gt;&lt;br&gt;Contenuto non riconosciuto.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>Installazione non riuscita: il servizio di script del sistema non ha eseguito il programma di installazione.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

@@ -414,5 +414,9 @@ Please try again later.</source>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>インストーラパッケージをダウンロードできませんでした。&lt;br&gt;&lt;br&gt;内容を認識できません。</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>インストールに失敗しました: システムのスクリプトサービスがインストーラを実行しませんでした。&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

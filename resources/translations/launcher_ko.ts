@@ -414,5 +414,9 @@ Please try again later.</source>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>설치 패키지를 다운로드하지 못했습니다.&lt;br&gt;&lt;br&gt;내용을 인식할 수 없습니다.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>설치하지 못했습니다: 시스템의 스크립트 서비스가 설치 프로그램을 실행하지 않았습니다.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

@@ -414,5 +414,9 @@ Tente novamente mais tarde.</translation>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>Não foi possível baixar o pacote de instalação.&lt;br&gt;&lt;br&gt;Conteúdo não reconhecido.</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>Falha na instalação: o serviço de scripts do sistema não executou o instalador.&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>

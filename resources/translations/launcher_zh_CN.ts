@@ -414,5 +414,9 @@ Please try again later.</source>
         <source>Failed to download the installer package.&lt;br&gt;&lt;br&gt;Unrecognized contents.</source>
         <translation>无法下载安装包。&lt;br&gt;&lt;br&gt;无法识别的内容。</translation>
     </message>
+    <message>
+        <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
+        <translation>安装失败：系统的脚本服务未运行安装程序。&lt;br&gt;%1</translation>
+    </message>
 </context>
 </TS>
