@@ -380,6 +380,8 @@ void FileDownloader::releaseReply()
 {
     if (rateTimer)
         rateTimer->stop();
+    if (stallTimer)
+        stallTimer->stop();
     if (!reply)
         return;
     reply->disconnect(this);
@@ -411,7 +413,14 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
         return false;
 
     networkManager = threadNetworkManager();
-    QNetworkRequest request = GuardedRequest::make(parsedUrl(requestUrl), transferTimeoutMs);
+    // A file download goes without Qt's transfer time-out: it restarts a timer through the
+    // event queue for every piece the TLS layer hands on (4 KiB each), a third of the wake-ups
+    // of a fast download. The stall watch keeps the same rule at a clock read per readyRead,
+    // which the bounded read buffer makes come at least once per buffer's worth. A memory
+    // download has no such bound (Qt folds readyRead signals while more data is queued, for as
+    // long as data keeps coming) and is small: it keeps Qt's time-out.
+    QNetworkRequest request =
+        GuardedRequest::make(parsedUrl(requestUrl), memoryMode() ? transferTimeoutMs : 0);
     // A compressed body would make the resume offsets and the length checks meaningless, and
     // it could inflate far past what was sent.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -450,6 +459,7 @@ bool FileDownloader::sendRequest(const QString &requestUrl, QString &error)
         handleNetworkError(*current);
     });
     startRateWindow();
+    startStallWatch();
     return true;
 }
 
@@ -484,6 +494,35 @@ void FileDownloader::startRateWindow()
         connect(rateTimer, &QTimer::timeout, this, &FileDownloader::checkMinimumRate);
     }
     rateTimer->start(minimumRateWindowMs);
+}
+
+void FileDownloader::startStallWatch()
+{
+    if (memoryMode() || transferTimeoutMs <= 0)
+        return;
+    if (!stallTimer) {
+        stallTimer = new QTimer(this);
+        stallTimer->setSingleShot(true);
+        connect(stallTimer, &QTimer::timeout, this, &FileDownloader::checkStall);
+    }
+    sinceMovement.start();
+    stallTimer->start(transferTimeoutMs);
+}
+
+// Fires at the earliest moment the transfer could have been still for transferTimeoutMs: data
+// that moved since only moves the next look later, so a busy download costs no timer work.
+void FileDownloader::checkStall()
+{
+    if (!reply || reply->isFinished())
+        return;
+    const qint64 still = sinceMovement.elapsed();
+    if (still < transferTimeoutMs) {
+        stallTimer->start(int(transferTimeoutMs - still));
+        return;
+    }
+    qDebug() << "Transfer of" << url << "moved nothing for" << still << "ms, aborting";
+    // Reported by the reply as an operation cancelled, which is retried like a lost connection.
+    reply->abort();
 }
 
 // A trickle keeps the transfer time-out from ever firing; it is treated as the stall it is.
@@ -589,11 +628,10 @@ bool FileDownloader::hashEarlierBytes()
     resetArrivalHash();
     if (!file->seek(0))
         return false;
-    if (chunk.size() != writeChunkSize)
-        chunk.resize(writeChunkSize);
     while (hashedBytes < resumeOffset) {
-        const qint64 count =
-            file->read(chunk.data(), std::min(writeChunkSize, resumeOffset - hashedBytes));
+        qint64 room = 0;
+        char *into = arrivalHash.space(room);
+        const qint64 count = file->read(into, std::min(room, resumeOffset - hashedBytes));
         if (count < 0) {
             qDebug() << "Not resuming" << targetPath << "-- the partial file cannot be read,"
                      << file->errorString();
@@ -602,7 +640,7 @@ bool FileDownloader::hashEarlierBytes()
         }
         if (count == 0)
             break;
-        arrivalHash.addData(chunk.constData(), count);
+        arrivalHash.commit(count);
         hashedBytes += count;
     }
     resumeOffset = hashedBytes;
@@ -688,7 +726,10 @@ bool FileDownloader::roomForResponse()
 
 void FileDownloader::partialDataReady()
 {
-    if (!reply || !inspectResponse())
+    if (!reply)
+        return;
+    sinceMovement.start();
+    if (!inspectResponse())
         return;
     // The body of an error answer is not the resource: it must not end up in the file, where
     // a resumed request would continue after it. The error itself follows.
@@ -723,23 +764,24 @@ void FileDownloader::discardErrorBody()
 
 bool FileDownloader::drainToFile()
 {
-    if (chunk.size() != writeChunkSize)
-        chunk.resize(writeChunkSize);
     while (reply->bytesAvailable() > 0) {
+        // Read straight into the hash's block, written from there and then handed to the hash's
+        // thread: one copy out of the reply, and the hashing beside the next reads and writes.
+        qint64 room = 0;
+        char *into = arrivalHash.space(room);
         const qint64 count =
-            reply->read(chunk.data(), std::min(reply->bytesAvailable(), writeChunkSize));
+            reply->read(into, std::min({reply->bytesAvailable(), writeChunkSize, room}));
         if (count <= 0)
             return true;
         // A write the disk cut short reports no reason; writing the rest again brings the
         // system's own ("No space left on device") into the file's error text.
         for (qint64 done = 0; done < count;) {
-            const qint64 written = file->write(chunk.constData() + done, count - done);
+            const qint64 written = file->write(into + done, count - done);
             if (written <= 0)
                 return false;
             done += written;
         }
-        // Hashed from the buffer that was written, while it is still in the processor's cache.
-        arrivalHash.addData(chunk.constData(), count);
+        arrivalHash.commit(count);
         hashedBytes += count;
     }
     return true;

@@ -18,9 +18,10 @@
 #include "net/memorydownload.h"
 #include "net/redirectpolicy.h"
 #include "support/canceltoken.h"
-#include "support/sha256.h"
+#include "support/overlappedsha256.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -198,6 +199,8 @@ private:
     qint64 maximumSize() const;
     void startRateWindow();
     void checkMinimumRate();
+    void startStallWatch();
+    void checkStall();
     [[nodiscard]] bool drainToFile();
     [[nodiscard]] bool roomForResponse();
     void failWriting();
@@ -253,7 +256,7 @@ private:
 
     // The digest of the bytes written to the target file, in order, and how many they are: what
     // a retry continues from, never the file's size on disk, which another program may change.
-    Sha256 arrivalHash;
+    OverlappedSha256 arrivalHash;
     qint64 hashedBytes = 0;
     QByteArray receivedDigest;
     qint64 receivedBytes = -1;
@@ -272,9 +275,12 @@ private:
     quint64 judgement = 0;
     // Checks the current request's rate once per window; child object, created on first use.
     QTimer *rateTimer = nullptr;
+    // In file mode, aborts the current request once no data has moved for transferTimeoutMs
+    // (none when 0);
+    // child object, created on first use. sinceMovement restarts with each arrival.
+    QTimer *stallTimer = nullptr;
+    QElapsedTimer sinceMovement;
     // Bytes the current request has moved (its own count), and that count when the window began.
     qint64 requestBytes = 0;
     qint64 requestBytesAtWindowStart = 0;
-    // Reused for every chunk moved from the reply to the file (writeChunkSize bytes).
-    QByteArray chunk;
 };

@@ -22,7 +22,8 @@ namespace GuardedRequest {
 
 // A GET request for url with the launcher's TLS configuration (a plain-HTTP request too: a
 // redirect may take it to HTTPS), Qt's transfer time-out of transferTimeoutMs (the request is
-// aborted when no data moves for that long) and no redirect followed unless judgeRedirects
+// aborted when no data moves for that long; 0: none, for a caller that watches for stalls
+// itself) and no redirect followed unless judgeRedirects
 // lets it.
 [[nodiscard]] QNetworkRequest make(const QUrl &url, int transferTimeoutMs);
 
