@@ -1,6 +1,6 @@
 #include "app/legacymigration.h"
 
-#include "install/productinstaller.h"
+#include "install/helperdaemonclient.h"
 #include "platform/systeminfo.h"
 
 #include <QDebug>
@@ -47,43 +47,39 @@ void migrateLegacyPackages(QStringList &queue, std::function<void()> whenDone,
 {
     removeLegacySettings();
 
-    // No parent: the job lives until its last result has been handled. It downloads nothing;
-    // it carries the daemon's results.
-    auto *job = new ProductInstaller(QStringLiteral("Wrenfold"), QString(), QString(), nullptr);
-    if (!daemonUrl.isEmpty())
-        job->setHelperDaemonUrl(daemonUrl);
-    const auto requestNext = [job, &queue] {
-        job->launchUninstallerProxy(queue.takeFirst(), QString(), QString(), QString());
+    // No parent: the client lives until its last result has been handled.
+    auto *client = new HelperDaemonClient(QStringLiteral("Wrenfold"), nullptr,
+                                          daemonUrl.isEmpty() ? QString::fromLatin1(helperDaemonUrl)
+                                                              : daemonUrl);
+    const auto requestNext = [client, &queue] {
+        client->launchUninstallerProxy(queue.takeFirst(), QString(), QString(), QString());
     };
-    const auto onRemoved = [job, &queue, requestNext, whenDone] {
-        if (!queue.isEmpty()) {
-            requestNext();
-            return;
-        }
-        job->deleteLater();
-        whenDone();
-    };
+    // Queued: the next request is sent once the client has finished handling the last answer.
     QObject::connect(
-        job, &ProductInstaller::errorOccurred, job,
-        [onRemoved](ProductInstaller *, const QString &error, bool) {
-            qDebug() << "Failed to uninstall Wrenfold, " << error;
-            onRemoved();
+        client, &HelperDaemonClient::installerFinished, client,
+        [client, &queue, requestNext, whenDone](bool removed, const QString &error) {
+            if (!removed)
+                qDebug() << "Failed to uninstall Wrenfold, " << error;
+            if (!queue.isEmpty()) {
+                requestNext();
+                return;
+            }
+            client->deleteLater();
+            whenDone();
         },
-        Qt::DirectConnection);
-    QObject::connect(
-        job, &ProductInstaller::finished, job, [onRemoved] { onRemoved(); }, Qt::DirectConnection);
+        Qt::QueuedConnection);
     // The user cancelled a removal: the migration ends there, and the run goes on to the Depot
     // app as after the last removal.
     QObject::connect(
-        job, &ProductInstaller::installationCancelled, job,
-        [job, &queue, whenDone] {
+        client, &HelperDaemonClient::installationCancelled, client,
+        [client, &queue, whenDone] {
             qDebug() << "The user cancelled removing Wrenfold, " << queue.size()
                      << " packages are left installed";
             queue.clear();
-            job->deleteLater();
+            client->deleteLater();
             whenDone();
         },
-        Qt::DirectConnection);
+        Qt::QueuedConnection);
 
     queue.append(legacyPackageIds());
     requestNext();

@@ -1,7 +1,6 @@
 #include "install/productinstaller.h"
 
 #include "install/diskimage.h"
-#include "install/fileremoval.h"
 #include "install/helperdaemonclient.h"
 #include "install/leftovers.h"
 #include "install/zipdmgunpacker.h"
@@ -62,15 +61,6 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
             onInstallerFinished(result, error);
         },
         Qt::QueuedConnection);
-    daemonClient = new HelperDaemonClient(url, this);
-    connect(daemonClient, &HelperDaemonClient::installerStarted, this,
-            [this] { Q_EMIT installerStarted(this); });
-    connect(daemonClient, &HelperDaemonClient::installerFinished, this,
-            [this](bool result, const QString &error) {
-                Q_EMIT installerFinished(this, result, error);
-            });
-    connect(daemonClient, &HelperDaemonClient::installationCancelled, this,
-            &ProductInstaller::onDaemonTaskCancelled);
     unpackThread = new QThread(this);
 
     unpacker = new ZipDMGUnpacker;
@@ -106,10 +96,6 @@ ProductInstaller::~ProductInstaller()
     }
     unpackThread->quit();
     unpackThread->wait();
-    // An unpack that succeeded just before the end never got its list here; the unpacker's
-    // own list is safe to read now that its thread has ended.
-    unpackedFiles = unpacker->writtenFiles();
-    removeUnpackedFiles();
     delete unpacker;
     // The run is over: of what it noted as made, only a partial file kept for the next run
     // stays (with the note), so that nothing else is left in the folder.
@@ -138,24 +124,21 @@ bool ProductInstaller::startDownload(QString &error)
 
 void ProductInstaller::mendLeftovers()
 {
-    QStringList made;
     downloadNames.clear();
     for (const DownloadSource &source : std::as_const(sources)) {
         const QString name = FileDownloader::targetFileName(source.url);
         if (name.isEmpty())
             continue;
         downloadNames << name;
-        made << name;
-        if (name.right(4).toLower() == QLatin1String(".zip"))
-            made << QFileInfo(name).completeBaseName();
     }
     // What a killed run left: its images are detached before their files can go, and of its
     // files only a partial download that this run may continue stays.
     Leftovers::detachImagesFrom(downloadFolder, environment);
     Leftovers::sweep(downloadFolder, downloadNames);
     // Written down before they are made, so that the next run knows them for ours whenever
-    // this one is stopped: each source's file and, for an archive, its extraction folder.
-    for (const QString &name : std::as_const(made)) {
+    // this one is stopped: each source's file (root extracts an archive in its own folder, so
+    // nothing else is made here).
+    for (const QString &name : std::as_const(downloadNames)) {
         // A folder that cannot be written to fails the download itself, in its own words.
         QString error;
         if (!Leftovers::noteMade(downloadFolder, name, error))
@@ -262,24 +245,22 @@ void ProductInstaller::onDownloadProgress(qulonglong bytesReceived, qulonglong b
 void ProductInstaller::on_downloadFinished(FileDownloader *)
 {
     archivePath = downloader->targetFilePath();
-    unpackedFiles.clear();
     qDebug() << "Downloaded" << archivePath;
-    // What the administrator command checks its copy against: the bytes as they arrived (this
-    // source's checksum when it has one), whatever the file on disk holds by then.
-    receivedSha256 = downloader->receivedSha256();
-    receivedSize = downloader->receivedSize();
-    Q_EMIT unpackFiles(archivePath, QFileInfo(archivePath).absolutePath());
+    // What the administrator command checks its copy against travels with the file: the bytes
+    // as they arrived (this source's checksum when it has one), whatever the file on disk holds
+    // by then.
+    VerifiedPackage download;
+    download.file = archivePath;
+    download.sha256 = downloader->receivedSha256();
+    download.size = downloader->receivedSize();
+    Q_EMIT unpackFiles(download, QFileInfo(archivePath).absolutePath());
 }
 
 void ProductInstaller::on_unpackingFinished(bool res, const QString &error,
                                             const QString &installerPath,
-                                            const QStringList &unpackedFiles,
                                             const VerifiedPackage &package)
 {
-    this->unpackedFiles = unpackedFiles;
     this->package = package;
-    this->package.sha256 = receivedSha256;
-    this->package.size = receivedSize;
     qDebug() << "Unpacking finished, result =" << res;
     if (isCancelled()) {
         qDebug() << "The installation was cancelled while unpacking, removing what it wrote";
@@ -356,17 +337,34 @@ void ProductInstaller::launchUninstallerProxy(const QString &productId,
 {
     appID = productId;
     awaited = AwaitedOutcome::Removal;
-    daemonClient->launchUninstallerProxy(productId, installerType, keyPathCode, productInfoPath);
+    daemon()->launchUninstallerProxy(productId, installerType, keyPathCode, productInfoPath);
 }
 
 void ProductInstaller::setHelperDaemonUrl(const QString &baseUrl)
 {
-    daemonClient->setBaseUrl(baseUrl);
+    daemon()->setBaseUrl(baseUrl);
 }
 
 void ProductInstaller::checkTaskStatus()
 {
-    daemonClient->checkTaskStatus();
+    daemon()->checkTaskStatus();
+}
+
+HelperDaemonClient *ProductInstaller::daemon()
+{
+    if (daemonClient)
+        return daemonClient;
+    // Named after the first source, whichever is being downloaded.
+    daemonClient = new HelperDaemonClient(sources.constFirst().url, this);
+    connect(daemonClient, &HelperDaemonClient::installerStarted, this,
+            [this] { Q_EMIT installerStarted(this); });
+    connect(daemonClient, &HelperDaemonClient::installerFinished, this,
+            [this](bool result, const QString &error) {
+                Q_EMIT installerFinished(this, result, error);
+            });
+    connect(daemonClient, &HelperDaemonClient::installationCancelled, this,
+            &ProductInstaller::onDaemonTaskCancelled);
+    return daemonClient;
 }
 
 void ProductInstaller::onInstallerFinished(bool result, const QString &error)
@@ -397,19 +395,10 @@ void ProductInstaller::removeWhatWasPutOnDisk()
     Q_EMIT finalizeUnpacker();
     if (!archivePath.isEmpty())
         QFile::remove(archivePath);
-    removeUnpackedFiles();
     // Whatever this run or an earlier one left that no later run can continue goes too: after
     // an install, a partial file of another source, which only this run could have continued.
     if (!downloadNames.isEmpty())
         Leftovers::sweep(downloadFolder, keepPartialDownload ? downloadNames : QStringList());
-}
-
-void ProductInstaller::removeUnpackedFiles()
-{
-    // Links go as links; only folders whose path names the product and that really lie in the
-    // download folder are deleted with their contents, others once they are empty.
-    FileRemoval::removeWritten(unpackedFiles, downloadFolder);
-    unpackedFiles.clear();
 }
 
 void ProductInstaller::cancel()

@@ -45,9 +45,9 @@ public:
     ProductInstaller(const QString &url, const QString &downloadFolder,
                      const QString &expectedChecksum, QObject *parent = nullptr);
     // Cancels, then waits for the unpack thread and for a running administrator script without
-    // a time limit: a running extraction stops within moments, a running mount is allowed to
-    // finish, and root's installer cannot be stopped from here. Whatever the unpacker wrote is
-    // removed once its thread has ended.
+    // a time limit: a running zip listing stops within moments, a running mount is allowed to
+    // finish, and root's installer cannot be stopped from here. What the run made in the
+    // download folder goes, except a partial file kept for the next run.
     ~ProductInstaller() override;
 
     // Starts the download from the first source, continuing a partial file an earlier run left
@@ -122,7 +122,6 @@ public:
     QString downloadUrl() const { return url; }
     QString archiveFilePath() const { return archivePath; }
     QString installerFilePath() const { return installerPath; }
-    QStringList unpackedFilePaths() const { return unpackedFiles; }
 
 Q_SIGNALS:
     // The package is ready to be installed. An unpacked item that cannot be installed (not a
@@ -135,13 +134,14 @@ Q_SIGNALS:
     void installationCancelled(ProductInstaller *obj);
     void installerFinished(ProductInstaller *obj, bool result, const QString &error);
     // Commands to the unpacker on the unpack thread.
-    void unpackFiles(const QString &archive, const QString &targetFolder);
+    // download is the downloaded file with the digest and size of its bytes as they arrived.
+    void unpackFiles(const VerifiedPackage &download, const QString &targetFolder);
     void finalizeUnpacker();
 
 private Q_SLOTS:
     void on_downloadFinished(FileDownloader *obj);
     void on_unpackingFinished(bool res, const QString &error, const QString &installerPath,
-                              const QStringList &unpackedFiles, const VerifiedPackage &package);
+                              const VerifiedPackage &package);
     void postInstall(ProductInstaller *obj, bool result, const QString &error);
     void postUninstall(ProductInstaller *obj, bool result, const QString &error);
     void checkTaskStatus();
@@ -164,10 +164,8 @@ private:
     // Why the administrator command would not install installerPath, or empty: only a flat
     // ".pkg" (any letter case) is installed, as root checks its bytes against the digest.
     QString installRefusal() const;
-    // Everything the pipeline put on disk goes: the image is detached, the download and the
-    // unpacked files are deleted.
+    // Everything the pipeline put on disk goes: the image is detached and the download deleted.
     void removeWhatWasPutOnDisk();
-    void removeUnpackedFiles();
     void onDaemonTaskCancelled();
     // Hands installerFinished to the post-processing of the operation that awaits it.
     void onInstallerFinished(bool result, const QString &error);
@@ -190,12 +188,9 @@ private:
     QStringList downloadNames;
     QString archivePath;
     QString installerPath;
-    QStringList unpackedFiles;
-    // What the administrator command copies, checks and installs from, and the digest and size
-    // of the download's bytes as they arrived, which it checks its copy against.
+    // What the administrator command copies, checks and installs from, with the digest and
+    // size of the download's bytes as they arrived, which it checks its copy against.
     VerifiedPackage package;
-    QByteArray receivedSha256;
-    qint64 receivedSize = -1;
     // The run's cancel: an unpack that ends after it is not reported.
     CancelToken cancelToken;
     // The download ended on a lost network: cancel leaves the partial file and its resume
@@ -207,8 +202,10 @@ private:
     SystemEnvironment environment;
     FreeSpace::Probe volumeSpace;
     qint64 spaceMargin = FreeSpace::defaultMargin;
-    // Requests and polls the helper daemon's tasks; holds the task's identifier.
+    // Requests and polls the helper daemon's tasks; holds the task's identifier. Made on first
+    // use: an installation never asks the daemon.
     HelperDaemonClient *daemonClient = nullptr;
+    HelperDaemonClient *daemon();
     // Runs the administrator script; a child of this object.
     PrivilegedInstall *privilegedInstall = nullptr;
     // The operation whose end the next installerFinished reports, and so which post-processing

@@ -60,25 +60,27 @@ ZipDMGUnpacker::~ZipDMGUnpacker()
     on_finalize();
 }
 
-void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targetPath)
+void ZipDMGUnpacker::on_unpackFiles(const VerifiedPackage &download, const QString &targetPath)
 {
+    const QString &archive = download.file;
     qDebug() << "Need to unpack" << archive << " to " << targetPath;
     const QString kind = archive.right(4).toLower();
     QString installerPath;
     QString error;
     VerifiedPackage package;
+    package.file = archive;
+    package.sha256 = download.sha256;
+    package.size = download.size;
     const auto fail = [this](const QString &message) {
-        Q_EMIT unpackingFinished(false, message, QString(), QStringList(), VerifiedPackage());
+        Q_EMIT unpackingFinished(false, message, QString(), VerifiedPackage());
     };
     if (kind == QLatin1String(".zip")) {
         const QString destination =
             targetPath + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
         if (!unzip(archive, destination, installerPath, package.itemIsFolder, error))
             return fail(error);
-        package.file = archive;
         package.itemInArchive = installerPath.mid(destination.size() + 1);
     } else {
-        package.file = archive;
         if (kind == QLatin1String(".dmg")) {
             QString mountFolder = targetPath;
             if (!mountDiskImage(archive, installerPath, mountFolder, error, environment))
@@ -89,7 +91,7 @@ void ZipDMGUnpacker::on_unpackFiles(const QString &archive, const QString &targe
             installerPath = archive;
         }
     }
-    Q_EMIT unpackingFinished(true, QString(), installerPath, unpackedFiles, package);
+    Q_EMIT unpackingFinished(true, QString(), installerPath, package);
 }
 
 bool ZipDMGUnpacker::unzip(const QString &archive, const QString &destination,

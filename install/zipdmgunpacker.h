@@ -45,11 +45,6 @@ public:
     // first unpack request); without one the unpacker has a token of its own.
     void setCancelToken(const CancelToken &token) { cancelToken = token; }
 
-    // Every path that unpacking has written below the download folder, for the product
-    // installer to remove; empty now that a zip archive is only listed. Read it only while the
-    // unpack thread is not running this object.
-    QStringList writtenFiles() const { return unpackedFiles; }
-
     // Where the disk-image tools are and how long they may run; call it on the unpacker's
     // thread (or before it moves there).
     void setSystemEnvironment(const SystemEnvironment &environment)
@@ -58,24 +53,24 @@ public:
     }
 
 Q_SIGNALS:
-    // On failure installerPath is empty, unpackedFiles is an empty list and nothing this
-    // request wrote is left on disk. For a zip archive installerPath is where the item would
-    // be in an extraction next to the archive, which is not made. package names the
-    // downloaded file and where the item is in it; its digest and size are the downloader's to
-    // give.
+    // On failure installerPath is empty and nothing this request wrote is left on disk (a zip
+    // archive is only listed, so nothing is written). For a zip archive installerPath is where
+    // the item would be in an extraction next to the archive, which is not made. package is the
+    // request's download (its file, digest and size as handed in) with where the item is in it.
     void unpackingFinished(bool res, const QString &error, const QString &installerPath,
-                           const QStringList &unpackedFiles, const VerifiedPackage &package);
+                           const VerifiedPackage &package);
 
 public Q_SLOTS:
-    // targetPath is the folder that contains archive.
-    void on_unpackFiles(const QString &archive, const QString &targetPath);
+    // download names the downloaded file (download.file) with the digest and size of its
+    // bytes as they arrived, which travel on to the package reported; targetPath is the folder
+    // that contains the file.
+    void on_unpackFiles(const VerifiedPackage &download, const QString &targetPath);
     void on_finalize();
 
 private:
     [[nodiscard]] bool unzip(const QString &archive, const QString &destination,
                              QString &installerPath, bool &itemIsFolder, QString &error);
 
-    QStringList unpackedFiles;
     QString mountPoint;
     Unzipper::Limits limits;
     CancelToken cancelToken;

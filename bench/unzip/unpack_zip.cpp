@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
                          status = res ? 0 : 1;
                      });
     const QString archive = QFileInfo(arguments[1]).absoluteFilePath();
-    unpacker.on_unpackFiles(archive, QFileInfo(archive).absolutePath());
+    VerifiedPackage download;
+    download.file = archive;
+    unpacker.on_unpackFiles(download, QFileInfo(archive).absolutePath());
     return status;
 }

@@ -295,11 +295,14 @@ private Q_SLOTS:
         ZipDMGUnpacker unpacker;
         unpacker.setSystemEnvironment(system(tools));
         QSignalSpy finished(&unpacker, &ZipDMGUnpacker::unpackingFinished);
-        unpacker.on_unpackFiles(folder + "/Depot.DMG", folder);
+        VerifiedPackage download;
+        download.file = folder + "/Depot.DMG";
+        unpacker.on_unpackFiles(download, folder);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(0).toBool(), true);
         QCOMPARE(finished.first().at(2).toString(), folder + "/Orlumo Depot/Orlumo Depot.pkg");
-        QCOMPARE(finished.first().at(3).toStringList(), QStringList());
+        QCOMPARE(finished.first().at(3).value<VerifiedPackage>().itemInImage,
+                 QString("Orlumo Depot.pkg"));
         QCOMPARE(tools.callsOf(hdiutil).size(), 1);
         unpacker.on_finalize();
         unpacker.on_finalize();

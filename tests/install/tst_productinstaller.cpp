@@ -138,7 +138,6 @@ private Q_SLOTS:
         // Kept for the administrator command to copy; the cleanup after it removes it.
         QVERIFY(QFileInfo::exists(installer.archiveFilePath()));
         // Root extracts its own copy: nothing is extracted on this side.
-        QCOMPARE(installer.unpackedFilePaths(), QStringList());
         QCOMPARE(filesBelow(folder), QStringList({".made", "Orlumo Depot.zip"}));
 
         const QStringList log = TestUtil::logMessages();
@@ -173,7 +172,6 @@ private Q_SLOTS:
         QCOMPARE(run.finished->size(), 1);
         QCOMPARE(run.errors->size(), 0);
         QCOMPARE(filesBelow(folder), QStringList());
-        QCOMPARE(installer.unpackedFilePaths(), QStringList());
     }
 
     // A plain package is the installer; after the installation only it is deleted.
@@ -183,7 +181,6 @@ private Q_SLOTS:
         QCOMPARE(run.downloaded->size(), 1);
         ProductInstaller &installer = *run.installer;
         QCOMPARE(installer.installerFilePath(), folder + "/Orlumo Depot.pkg");
-        QCOMPARE(installer.unpackedFilePaths(), QStringList());
         QVERIFY(QFileInfo::exists(installer.installerFilePath()));
 
         installer.setAppleScriptRunner(PlatformDoubles::appleScriptUserCancels);
@@ -504,7 +501,9 @@ private Q_SLOTS:
         const QString archive = folder + "/Orlumo Depot.zip";
         QVERIFY(TestUtil::writeFile(archive, depotZip()));
         Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
-        Q_EMIT run.installer->unpackFiles(archive, folder);
+        VerifiedPackage download;
+        download.file = archive;
+        Q_EMIT run.installer->unpackFiles(download, folder);
         // Time for the unpacker to report (the archive stays: it is this test's own, not a
         // download).
         QThread::msleep(100);
@@ -513,33 +512,26 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(folder), QStringList({"Orlumo Depot.zip"}));
     }
 
-    // Folders are deleted with their contents only where the path names the product.
-    void recursiveDeletionNeedsTheWord()
+    // Root extracts its own copy of an archive, so a run notes only its download as made: a
+    // folder named like the archive's extraction, which the run did not make, stays after the
+    // cleanup with what is in it.
+    void extractionFolderIsNotTheRunsOwn()
     {
-        const QString plainFolder = QDir::homePath() + "/plain";
-        QDir(plainFolder).removeRecursively();
-        server->setResource(
-            "/downloads/Bundle.zip",
-            Resource::of(
-                ZipFixture::build({ZipFixture::file("B.pkg", "xar!"), ZipFixture::folder("B/"),
-                                   ZipFixture::file("B/f", "f"), ZipFixture::folder("B/sub/"),
-                                   ZipFixture::file("B/sub/g", "g")}),
-                "\"v1\""));
-        ProductInstaller installer(server->url("/downloads/Bundle.zip"), plainFolder, QString());
+        server->setResource("/downloads/Bundle.zip",
+                            Resource::of(ZipFixture::build({ZipFixture::file("B.pkg", "xar!"),
+                                                            ZipFixture::folder("B/"),
+                                                            ZipFixture::file("B/f", "f")}),
+                                         "\"v1\""));
+        ProductInstaller installer(server->url("/downloads/Bundle.zip"), folder, QString());
         QSignalSpy downloaded(&installer, &ProductInstaller::installerDownloaded);
         QString error;
         QVERIFY(installer.startDownload(error));
         QVERIFY(downloaded.wait(20000));
-        QVERIFY(TestUtil::writeFile(plainFolder + "/Bundle/B/sub/not from the archive", "x"));
+        QCOMPARE(TestUtil::readFile(folder + "/.made"), QByteArray("Bundle.zip\n"));
+        QVERIFY(TestUtil::writeFile(folder + "/Bundle/B/not from the archive", "x"));
         installer.cancel();
-        // The files went one by one and the folders they emptied after them; the folder that
-        // still holds something, which would need a recursive delete, stays with its parents,
-        // and stays noted as the launcher's.
-        QCOMPARE(filesBelow(plainFolder),
-                 QStringList({".made", "Bundle", "Bundle/B", "Bundle/B/sub",
-                              "Bundle/B/sub/not from the archive"}));
-        QCOMPARE(TestUtil::readFile(plainFolder + "/.made"), QByteArray("Bundle\n"));
-        QDir(plainFolder).removeRecursively();
+        QCOMPARE(filesBelow(folder),
+                 QStringList({"Bundle", "Bundle/B", "Bundle/B/not from the archive"}));
     }
 
     // A same-user program swaps the extracted folder for a link to a folder elsewhere whose

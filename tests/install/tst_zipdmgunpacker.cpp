@@ -26,20 +26,28 @@ private:
         bool res = false;
         QString error;
         QString installerPath;
-        QStringList unpackedFiles;
         VerifiedPackage package;
     };
+
+    // The digest and size handed in with the request, which a package reported comes back with.
+    static constexpr char requestSha256[] =
+        "bd0868c3f61897dcbe72f8d34ef256e3e77d7a067dc2926d22e346547f5eb1f5";
+    static constexpr qint64 requestSize = 501074;
 
     static Outcome unpack(ZipDMGUnpacker &unpacker, const QString &archive,
                           const QString &targetPath)
     {
         QSignalSpy finished(&unpacker, &ZipDMGUnpacker::unpackingFinished);
-        unpacker.on_unpackFiles(archive, targetPath);
+        VerifiedPackage download;
+        download.file = archive;
+        download.sha256 = requestSha256;
+        download.size = requestSize;
+        unpacker.on_unpackFiles(download, targetPath);
         if (finished.size() != 1)
-            return {false, "no single unpackingFinished", {}, {}, {}};
+            return {false, "no single unpackingFinished", {}, {}};
         const QList<QVariant> arguments = finished.takeFirst();
         return {arguments[0].toBool(), arguments[1].toString(), arguments[2].toString(),
-                arguments[3].toStringList(), arguments[4].value<VerifiedPackage>()};
+                arguments[3].value<VerifiedPackage>()};
     }
 
 private Q_SLOTS:
@@ -108,9 +116,10 @@ private Q_SLOTS:
         QCOMPARE(outcome.installerPath, destination + "/" + installer);
         QCOMPARE(outcome.package.itemInArchive, installer);
         QCOMPARE(outcome.package.itemIsFolder, isFolder);
+        QCOMPARE(outcome.package.sha256, QByteArray(requestSha256));
+        QCOMPARE(outcome.package.size, requestSize);
         // Only the directory is read: nothing is extracted, and the archive is kept for the
         // administrator command, which extracts its own copy of it.
-        QCOMPARE(outcome.unpackedFiles, QStringList());
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList({"Orlumo Depot.zip"}));
 
@@ -237,10 +246,9 @@ private Q_SLOTS:
         QVERIFY(!outcome.res);
         QCOMPARE(outcome.error, error);
         QCOMPARE(outcome.installerPath, QString());
-        QCOMPARE(outcome.unpackedFiles, QStringList());
+        QCOMPARE(outcome.package.sha256, QByteArray());
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList({"Orlumo Depot.zip"}));
-        QCOMPARE(unpacker.writtenFiles(), QStringList());
     }
 
     // Cancelled: the zip step fails and writes nothing; a later request under a new run's
@@ -287,7 +295,9 @@ private Q_SLOTS:
         QVERIFY(outcome.res);
         QCOMPARE(outcome.error, QString());
         QCOMPARE(outcome.installerPath, package);
-        QCOMPARE(outcome.unpackedFiles, QStringList());
+        QCOMPARE(outcome.package.file, package);
+        QCOMPARE(outcome.package.sha256, QByteArray(requestSha256));
+        QCOMPARE(outcome.package.size, requestSize);
         QVERIFY(QFileInfo::exists(package));
     }
 
