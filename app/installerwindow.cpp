@@ -8,6 +8,7 @@
 #include "app/statusline.h"
 #include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
+#include "install/earlierinstallation.h"
 #include "install/freespace.h"
 #include "install/productinstaller.h"
 #include "products/systemfacts.h"
@@ -167,6 +168,11 @@ void InstallerWindow::on_productInfoDownloaded()
     connect(installer, &ProductInstaller::errorOccurred, this,
             &InstallerWindow::on_installErrorOccurred);
     connect(installer, &ProductInstaller::progress, this, &InstallerWindow::on_progress);
+    connect(installer, &ProductInstaller::waitingForEarlierInstallation, this,
+            [this](ProductInstaller *, bool waiting) {
+                setStatusText(this,
+                              waiting ? tr(EarlierInstallation::waitingText) : tr("Installing..."));
+            });
 
     QString error;
     if (!installer->startDownload(error))

@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <cerrno>
+
 PrivilegedInstall::PrivilegedInstall(QObject *parent)
     : QObject(parent), runAppleScript(AdministratorScript::run)
 {
@@ -36,13 +38,29 @@ void PrivilegedInstall::start(const VerifiedPackage &package, const QString &tar
     outcomeWanted = true;
     const quint64 run = ++runs;
     const AppleScriptRunner runner = runAppleScript;
-    worker = QThread::create([this, run, runner, source, beforeScript] {
+    const EarlierInstallation earlier(earlierInstallation);
+    worker = QThread::create([this, run, runner, source, beforeScript, earlier] {
+        // A killed launcher's command may still install: two at once would race over the
+        // package, so this one waits for it, within a bound.
+        bool waited = false;
+        const bool earlierEnded = earlier.waitForEnd([this, &waited](const QList<qint64> &) {
+            waited = true;
+            Q_EMIT waitingForEarlier(true);
+        });
+        if (!earlierEnded) {
+            QMetaObject::invokeMethod(
+                this, [this, run] { onScriptEnded(run, false, {}, true); }, Qt::QueuedConnection);
+            return;
+        }
+        if (waited)
+            Q_EMIT waitingForEarlier(false);
         if (beforeScript)
             beforeScript();
         QVariantMap errorInfo;
         const bool succeeded = runner(source, errorInfo);
         QMetaObject::invokeMethod(
-            this, [this, run, succeeded, errorInfo] { onScriptEnded(run, succeeded, errorInfo); },
+            this,
+            [this, run, succeeded, errorInfo] { onScriptEnded(run, succeeded, errorInfo, false); },
             Qt::QueuedConnection);
     });
     worker->start();
@@ -57,7 +75,8 @@ void PrivilegedInstall::waitForEnd()
     worker = nullptr;
 }
 
-void PrivilegedInstall::onScriptEnded(quint64 run, bool succeeded, const QVariantMap &errorInfo)
+void PrivilegedInstall::onScriptEnded(quint64 run, bool succeeded, const QVariantMap &errorInfo,
+                                      bool earlierStillRunning)
 {
     if (run != runs || !worker)
         return;
@@ -66,6 +85,10 @@ void PrivilegedInstall::onScriptEnded(quint64 run, bool succeeded, const QVarian
         qDebug() << "The administrator script ended after the installation was cancelled,"
                  << (succeeded ? "succeeded" : "failed");
         Q_EMIT endedUnwanted();
+        return;
+    }
+    if (earlierStillRunning) {
+        Q_EMIT ended(false, userText(EarlierInstallation::stillRunningMessage));
         return;
     }
     if (succeeded) {
@@ -95,6 +118,14 @@ QString PrivilegedInstall::failureText(const QVariantMap &errorInfo)
         message = userText(PrivilegedInstallScript::packageNotSignedMessage);
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
         message = userText(PrivilegedInstallScript::itemMissingMessage);
+    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::diskFullStatus)
+        // The words a full disk gets on the user's side, with the system's own reason.
+        message = userText(
+            QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
+            {errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey))
+                 .toString()
+                 .trimmed(),
+             qt_error_string(ENOSPC)});
     if (message.isEmpty())
         message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     if (!message.trimmed().isEmpty())

@@ -6,6 +6,7 @@
 // follows; nothing here touches the download or the unpacker.
 #pragma once
 
+#include "install/earlierinstallation.h"
 #include "install/verifiedpackage.h"
 #include "support/systemenvironment.h"
 
@@ -42,7 +43,16 @@ public:
     // checked).
     void setRequiredSigner(const QString &teamId) { requiredSigner = teamId; }
 
-    // Starts the command that installs package on the volume target. beforeScript (may be
+    // Where an earlier run's administrator command is looked for and how long the worker waits
+    // for it before this one's script (EarlierInstallation); set it before start.
+    void setEarlierInstallationWait(const EarlierInstallation::Options &options)
+    {
+        earlierInstallation = options;
+    }
+
+    // Starts the command that installs package on the volume target. First, while an earlier
+    // run's command still installs, the worker waits for it (waitingForEarlier), and past the
+    // bound ends without running the script, with EarlierInstallation's text. beforeScript (may be
     // empty) runs first on the worker thread, ahead of the password prompt. The outcome arrives
     // as ended, or as endedUnwanted after dropOutcome. Does nothing while a script runs.
     void start(const VerifiedPackage &package, const QString &target,
@@ -65,13 +75,20 @@ Q_SIGNALS:
     void ended(bool succeeded, const QString &error);
     // The script ended after dropOutcome.
     void endedUnwanted();
+    // The worker waits for an earlier run's command that still installs (true), or that
+    // command has ended (false). Emitted on the worker thread.
+    void waitingForEarlier(bool waiting);
 
 private:
-    void onScriptEnded(quint64 run, bool succeeded, const QVariantMap &errorInfo);
+    // earlierStillRunning: the script did not run, as an earlier run's command still did past
+    // the bound.
+    void onScriptEnded(quint64 run, bool succeeded, const QVariantMap &errorInfo,
+                       bool earlierStillRunning);
 
     AppleScriptRunner runAppleScript;
     SystemEnvironment environment;
     QString requiredSigner;
+    EarlierInstallation::Options earlierInstallation;
     // Runs runAppleScript while the script is up; null otherwise.
     QThread *worker = nullptr;
     // Counts the scripts started, so that an outcome queued before waitForEnd is not taken for

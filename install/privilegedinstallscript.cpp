@@ -32,8 +32,42 @@ QString refusal(const char *message, int status)
 
 // The folder is made by root in the system's sticky temporary folder, where no other user can
 // rename or replace it, with mode 0700; a folder named by the user's environment could be
-// swapped under it.
-const QLatin1String makeFolder("d=$(/usr/bin/mktemp -d /tmp/OrlumoInstall.XXXXXX) || exit 1");
+// swapped under it. Its name carries the shell's own process id, so that a later command (and
+// the launcher) can tell whether the command that made it still runs.
+QString makeFolder(const QString &staging)
+{
+    return QStringLiteral("d=$(/usr/bin/mktemp -d %1/%2$$.XXXXXX) || exit 1")
+        .arg(shellQuoted(staging), QLatin1String(folderPrefix));
+}
+
+// What an earlier command left when it was stopped before its trap ran (its launcher killed
+// with it, a power loss while it ran): folders of our name, root's own (owner 0, mode 0700, a
+// folder and not a link: find does not follow one), whose shell no longer runs as root's
+// with our folder in its command. An image attached from such a folder (it is always mounted
+// at its volume folder, which hdiutil lists under /private on macOS) is detached first; a
+// folder whose image stays attached is kept, so a mounted volume is never emptied. Nothing a
+// user made can match: another user's folder is not root's, and one that is a link is never
+// entered.
+QString sweepSteps(const QString &staging, const QString &detach,
+                   const SystemEnvironment &environment)
+{
+    const QString prefix = shellQuoted(staging) + QLatin1Char('/') + QLatin1String(folderPrefix);
+    return QStringLiteral(
+               "for f in %1*.*; do n=${f#%1}; p=${n%%.*}; x=${n#*.}; case $p in ''|0*|*[!0-9]*) "
+               "continue;; esac; case $x in ''|*[!A-Za-z0-9]*) continue;; esac; [ -n "
+               "\"$(/usr/bin/find \"$f\" -prune -type d -user 0 -perm 700)\" ] || continue; "
+               "/bin/ps -ww -o uid= -o args= -p \"$p\" 2>/dev/null | /usr/bin/grep -Eq '^ *0 "
+               ".*%2' && continue; case $(%3 info -plist 2>/dev/null) in "
+               "*\"<string>$f/volume</string>\"*|*\"<string>/private$f/volume</string>\"*) %4 "
+               "\"$f/volume\" >/dev/null 2>&1 || continue;; esac; /bin/rm -rf \"$f\"; done")
+        .arg(prefix, QLatin1String("OrlumoInstall[.]"), systemTool(environment, "/usr/bin/hdiutil"),
+             detach);
+}
+
+// A write into root's folder that failed for want of room ends with the path and its own
+// status, so that the launcher says it in the words it uses for the user's own disk.
+const QLatin1String fullStep("full() { echo \"$1\" >&2; exit %1; }");
+const QLatin1String noSpace("*'No space left on device'*");
 
 // The name root's copy takes in its folder. A flat package keeps its own name, which its
 // install scripts may see; the name comes from the download's address, so anything that is
@@ -64,9 +98,11 @@ QStringList copySteps(const VerifiedPackage &package, const Options &options)
     const int seconds =
         options.copyTimeLimit > 0 ? options.copyTimeLimit : copyTimeLimitSeconds(size);
     const QString changed = refusal(packageChangedMessage, packageChangedStatus);
+    // The copy's error output is kept (its watchdog's is not) to tell a full disk.
     return {
-        QStringLiteral(": > \"$c\" || exit 1"),
-        QStringLiteral("( ulimit -f %1 && exec /bin/cp %2-RP %3 \"$c\" ) </dev/null & p=$!")
+        QStringLiteral(": > \"$c\" || full \"$c\""),
+        QStringLiteral("e=$( ( ulimit -f %1 && exec /bin/cp %2-RP %3 \"$c\" ) </dev/null 2>&1 "
+                       ">/dev/null & p=$!")
             .arg(blocks)
             .arg(options.cloneCopy ? QStringLiteral("-c ") : QString(), shellQuoted(package.file)),
         QStringLiteral("( /bin/sleep %1 & t=$!; trap 'kill $t; exit 0' TERM; wait $t; kill -KILL "
@@ -74,11 +110,11 @@ QStringList copySteps(const VerifiedPackage &package, const Options &options)
             .arg(seconds),
         // A watchdog ended before its trap is set dies of the signal, and the shell reports
         // "Terminated" on the script's error output, which would become the install's error.
-        QStringLiteral("wait $p; r=$?; kill $w 2>/dev/null; wait $w 2>/dev/null"),
+        QStringLiteral("wait $p; r=$?; kill $w 2>/dev/null; wait $w 2>/dev/null; exit $r ); r=$?"),
         QStringLiteral("[ $r -eq 0 ] && [ -n \"$(/usr/bin/find \"$c\" -prune -type f -size %1c)\" "
-                       "] || %2")
+                       "] || { case $e in %2) full \"$c\";; esac; %3; }")
             .arg(size)
-            .arg(changed),
+            .arg(noSpace, changed),
         // LibreSSL prints "SHA256(stdin)= <hex>" or "(stdin)= <hex>", OpenSSL 3
         // "SHA2-256(stdin)= <hex>": the digest is the last word.
         QStringLiteral("s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" = "
@@ -115,16 +151,17 @@ QString signatureCheck(const SystemEnvironment &environment, const QString &sign
 QString rootSteps(const VerifiedPackage &package, const QString &target, const Options &options)
 {
     const SystemEnvironment &environment = options.environment;
-    QStringList steps{makeFolder};
+    const QString detach =
+        options.diskutilImage
+            ? systemTool(environment, "/usr/sbin/diskutil") + QStringLiteral(" eject")
+            : systemTool(environment, "/usr/bin/hdiutil") + QStringLiteral(" detach");
+    QStringList steps{QString(fullStep).arg(diskFullStatus),
+                      sweepSteps(options.stagingFolder, detach, environment),
+                      makeFolder(options.stagingFolder)};
     if (package.isDiskImage()) {
         // The volume is detached before its folder goes, and nothing is deleted recursively, so
         // a volume still attached is never emptied.
-        const QString detach = options.diskutilImage
-                                   ? systemTool(environment, "/usr/sbin/diskutil") +
-                                         QStringLiteral(" eject \"$d/volume\"")
-                                   : systemTool(environment, "/usr/bin/hdiutil") +
-                                         QStringLiteral(" detach \"$d/volume\"");
-        steps << QStringLiteral("cleanup() { ") + detach +
+        steps << QStringLiteral("cleanup() { ") + detach + QStringLiteral(" \"$d/volume\"") +
                      QStringLiteral(" >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir "
                                     "\"$d/volume\" \"$d\" 2>/dev/null; }")
               << QStringLiteral("trap cleanup EXIT");
@@ -136,8 +173,11 @@ QString rootSteps(const VerifiedPackage &package, const QString &target, const O
           << copySteps(package, options);
     if (package.isZipArchive()) {
         steps << QStringLiteral("/bin/mkdir \"$d/tree\" || exit 1")
-              << systemTool(environment, "/usr/bin/ditto") +
-                     QStringLiteral(" -x -k \"$c\" \"$d/tree\" || exit 1")
+              << QStringLiteral("e=$(") + systemTool(environment, "/usr/bin/ditto") +
+                     QStringLiteral(" -x -k \"$c\" \"$d/tree\" 2>&1 >/dev/null) || { case $e "
+                                    "in %1) full \"$d/tree\";; esac; printf '%s\\n' \"$e\" >&2; "
+                                    "exit 1; }")
+                         .arg(noSpace)
               // The archive has given what it holds: its pages, not yet written to the disk,
               // go now instead of being written back while the installer writes its own.
               << QStringLiteral("/bin/rm -f \"$c\"")

@@ -44,6 +44,18 @@ inline constexpr char itemMissingMessage[] = QT_TRANSLATE_NOOP(
     "Messages",
     "The installer package was not found in the verified download, so nothing was installed.");
 
+// The command's exit status when root's copy or extraction found no room in the staging
+// folder; its error output is then the path it was writing. The copy is removed.
+inline constexpr int diskFullStatus = 68;
+
+// Where root makes its folder, and the start of the folder's name, which goes on with the
+// process id of the shell that made it, a dot and six letters or digits
+// ("/tmp/OrlumoInstall.4711.a1B2c3"). Before it makes its own, the command removes such
+// folders an earlier command left when it was stopped (it no longer runs), and detaches the
+// images attached from them.
+inline constexpr char defaultStagingFolder[] = "/tmp";
+inline constexpr char folderPrefix[] = "OrlumoInstall.";
+
 // The only variable the command keeps: the system's own tool folders.
 inline constexpr char cleanPath[] = "/usr/bin:/bin:/usr/sbin:/sbin";
 
@@ -69,6 +81,9 @@ struct Options
     bool cloneCopy = false;
     // The copy's time limit in seconds; 0: copyTimeLimitSeconds of the package's size.
     int copyTimeLimit = 0;
+    // Where root's folder is made (tests use a folder of their own; a sticky one only root can
+    // replace in use).
+    QString stagingFolder = QString::fromLatin1(defaultStagingFolder);
 };
 
 // The shell command run as root for package on the volume target.

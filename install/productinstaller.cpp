@@ -52,6 +52,8 @@ ProductInstaller::ProductInstaller(const QList<DownloadSource> &sources,
                 Q_EMIT installerFinished(this, succeeded, error);
             });
     // Root has stopped reading the files, which go now.
+    connect(privilegedInstall, &PrivilegedInstall::waitingForEarlier, this,
+            [this](bool waiting) { Q_EMIT waitingForEarlierInstallation(this, waiting); });
     connect(privilegedInstall, &PrivilegedInstall::endedUnwanted, this,
             &ProductInstaller::removeWhatWasPutOnDisk);
     // Queued, so that the post-processing runs after control has returned to the event loop.

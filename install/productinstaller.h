@@ -112,6 +112,12 @@ public:
     void setSpaceMargin(qint64 bytes) { spaceMargin = bytes; }
     // Where the administrator command makes its own copy of the package and unpacks it.
     static constexpr char rootStagingFolder[] = "/tmp";
+    // Where an earlier run's administrator command is looked for and how long this run waits
+    // for it before its own (EarlierInstallation); set it before launchInstallerLocally.
+    void setEarlierInstallationWait(const EarlierInstallation::Options &options)
+    {
+        privilegedInstall->setEarlierInstallationWait(options);
+    }
     // What runs the installation script; set it before launchInstallerLocally.
     void setAppleScriptRunner(AppleScriptRunner runner)
     {
@@ -131,6 +137,10 @@ Q_SIGNALS:
     void errorOccurred(ProductInstaller *obj, const QString &error, bool retry);
     void progress(ProductInstaller *obj, qulonglong bytesReceived, qulonglong bytesTotal);
     void installerStarted(ProductInstaller *obj);
+    // launchInstallerLocally waits for an earlier run's administrator command, which still
+    // installs, before it starts its own (waiting true), and that command has ended (false);
+    // installerFinished follows as usual.
+    void waitingForEarlierInstallation(ProductInstaller *obj, bool waiting);
     void installationCancelled(ProductInstaller *obj);
     void installerFinished(ProductInstaller *obj, bool result, const QString &error);
     // Commands to the unpacker on the unpack thread.

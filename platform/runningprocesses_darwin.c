@@ -5,7 +5,9 @@
 #include <errno.h>
 #include <libproc.h>
 #include <stdlib.h>
+#include <sys/proc.h>
 #include <sys/stat.h>
+#include <sys/sysctl.h>
 #include <sys/types.h>
 
 /* Far beyond any Mac's process count. */
@@ -54,4 +56,25 @@ int orlumo_processes_running(const char *executable, int *process_ids, int capac
     }
     free(processes);
     return 0;
+}
+
+int orlumo_process_start(int pid, unsigned int *owner, long long *seconds, int *microseconds)
+{
+    int name[4];
+    struct kinfo_proc info;
+    size_t length = sizeof(info);
+    if (pid <= 0)
+        return 0;
+    name[0] = CTL_KERN;
+    name[1] = KERN_PROC;
+    name[2] = KERN_PROC_PID;
+    name[3] = pid;
+    if (sysctl(name, 4, &info, &length, NULL, 0) != 0 || length < sizeof(info))
+        return 0;
+    if (info.kp_proc.p_stat == SZOMB)
+        return 0;
+    *owner = (unsigned int)info.kp_eproc.e_pcred.p_ruid;
+    *seconds = (long long)info.kp_proc.p_starttime.tv_sec;
+    *microseconds = (int)info.kp_proc.p_starttime.tv_usec;
+    return 1;
 }

@@ -27,4 +27,19 @@ RunningProcesses processesRunning(const QString &executable)
     return result;
 }
 
+ProcessStart processStart(qint64 pid)
+{
+    ProcessStart result;
+    unsigned int owner = 0;
+    long long seconds = 0;
+    int microseconds = 0;
+    if (pid <= 0 || pid > 0x7fffffff ||
+        !orlumo_process_start(int(pid), &owner, &seconds, &microseconds))
+        return result;
+    result.running = true;
+    result.ownerId = qint64(owner);
+    result.startedMsecs = qint64(seconds) * 1000 + microseconds / 1000;
+    return result;
+}
+
 } // namespace platform

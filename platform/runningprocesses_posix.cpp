@@ -8,7 +8,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -71,6 +73,45 @@ RunningProcesses processesRunning(const QString &executable)
             result.processIds.append(pid);
     }
     result.listed = true;
+    return result;
+}
+
+// /proc/<pid>/stat gives the start in clock ticks since boot, after the command's name in
+// parentheses (which may hold anything, so the fields are read after its last ')'); the
+// boot's moment on the wall clock is the realtime clock less the time since boot.
+ProcessStart processStart(qint64 pid)
+{
+    ProcessStart result;
+    if (pid <= 0)
+        return result;
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    struct stat info = {};
+    if (stat(folder.constData(), &info) != 0)
+        return result;
+    QFile statFile(QString::fromLatin1(folder + "/stat"));
+    if (!statFile.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray text = statFile.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return result;
+    // Field 3 (the state) on: the start is field 22.
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return result;
+    bool numeric = false;
+    const qint64 ticks = fields.at(19).toLongLong(&numeric);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    struct timespec now = {};
+    struct timespec sinceBoot = {};
+    if (!numeric || ticksPerSecond <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return result;
+    const qint64 bootMsecs = (qint64(now.tv_sec) - qint64(sinceBoot.tv_sec)) * 1000 +
+                             (qint64(now.tv_nsec) - qint64(sinceBoot.tv_nsec)) / 1000000;
+    result.running = true;
+    result.ownerId = qint64(info.st_uid);
+    result.startedMsecs = bootMsecs + ticks * 1000 / ticksPerSecond;
     return result;
 }
 

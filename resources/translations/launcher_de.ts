@@ -8,6 +8,10 @@
         <translation>Warten, bis Orlumo Depot beendet ist...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>Warten, bis eine frühere Installation endet...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>Installation läuft...</translation>
     </message>
@@ -417,6 +421,10 @@ Bitte versuchen Sie es später erneut.</translation>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>Die Installation ist fehlgeschlagen: Der Skriptdienst des Systems hat das Installationsprogramm nicht ausgeführt.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Eine frühere Installation von Orlumo Depot läuft noch. Warten Sie, bis sie beendet ist, und starten Sie den Orlumo Depot Launcher dann erneut.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>Esperando a que se cierre Orlumo Depot...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>Esperando a que termine una instalación anterior...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>Instalando...</translation>
     </message>
@@ -417,6 +421,10 @@ Vuelva a intentarlo más tarde.</translation>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>La instalación ha fallado: el servicio de scripts del sistema no ha ejecutado el instalador.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Todavía se está ejecutando una instalación anterior de Orlumo Depot. Espere a que termine y vuelva a ejecutar Orlumo Depot Launcher.</translation>
     </message>
 </context>
 </TS>

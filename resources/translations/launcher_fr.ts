@@ -8,6 +8,10 @@
         <translation>Attente de la fermeture d’Orlumo Depot...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>Attente de la fin d’une installation précédente...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>Installation...</translation>
     </message>
@@ -417,6 +421,10 @@ Veuillez réessayer plus tard.</translation>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>L’installation a échoué : le service de scripts du système n’a pas exécuté le programme d’installation.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Une installation précédente d’Orlumo Depot est toujours en cours. Attendez qu’elle soit terminée, puis relancez Orlumo Depot Launcher.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>In attesa della chiusura di Orlumo Depot...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>In attesa della fine di un’installazione precedente...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>Installazione in corso...</translation>
     </message>
@@ -417,6 +421,10 @@ Riprova più tardi.</translation>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>Installazione non riuscita: il servizio di script del sistema non ha eseguito il programma di installazione.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>È ancora in corso un’installazione precedente di Orlumo Depot. Attendi che sia terminata, quindi avvia di nuovo Orlumo Depot Launcher.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>Orlumo Depot の終了を待っています...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>以前のインストールの終了を待っています...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>インストールしています...</translation>
     </message>
@@ -417,6 +421,10 @@ Please try again later.</source>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>インストールに失敗しました: システムのスクリプトサービスがインストーラを実行しませんでした。&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Orlumo Depot の以前のインストールがまだ実行中です。終了するまで待ってから、Orlumo Depot Launcher をもう一度実行してください。</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>Orlumo Depot 종료를 기다리는 중...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>이전 설치가 끝나기를 기다리는 중...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>설치하는 중...</translation>
     </message>
@@ -417,6 +421,10 @@ Please try again later.</source>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>설치하지 못했습니다: 시스템의 스크립트 서비스가 설치 프로그램을 실행하지 않았습니다.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Orlumo Depot의 이전 설치가 아직 실행 중입니다. 끝날 때까지 기다린 다음 Orlumo Depot Launcher를 다시 실행하십시오.</translation>
     </message>
 </context>
 </TS>

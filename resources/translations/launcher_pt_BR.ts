@@ -8,6 +8,10 @@
         <translation>Aguardando o Orlumo Depot fechar...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>Aguardando o fim de uma instalação anterior...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>Instalando...</translation>
     </message>
@@ -417,6 +421,10 @@ Tente novamente mais tarde.</translation>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>Falha na instalação: o serviço de scripts do sistema não executou o instalador.&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Uma instalação anterior do Orlumo Depot ainda está em andamento. Aguarde até que ela termine e execute o Orlumo Depot Launcher novamente.</translation>
     </message>
 </context>
 </TS>

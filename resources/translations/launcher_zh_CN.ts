@@ -8,6 +8,10 @@
         <translation>正在等待 Orlumo Depot 退出...</translation>
     </message>
     <message>
+        <source>Waiting for an earlier installation to end...</source>
+        <translation>正在等待之前的安装结束...</translation>
+    </message>
+    <message>
         <source>Installing...</source>
         <translation>正在安装...</translation>
     </message>
@@ -417,6 +421,10 @@ Please try again later.</source>
     <message>
         <source>Installation failed: the system&apos;s scripting service did not run the installer.&lt;br&gt;%1</source>
         <translation>安装失败：系统的脚本服务未运行安装程序。&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
+        <translation>Orlumo Depot 之前的安装仍在运行。请等待其结束，然后再次运行 Orlumo Depot Launcher。</translation>
     </message>
 </context>
 </TS>

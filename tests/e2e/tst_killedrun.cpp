@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <csignal>
+#include <sys/types.h>
+
 // A launcher killed with SIGKILL (no cleanup runs, as after a force quit, a crash or a power
 // loss) at a step of its run, then a normal run: it mends what the killed one left, installs
 // the maker's package, exits 0 and leaves no file in the download folder and no image attached.
@@ -31,9 +34,20 @@ private Q_SLOTS:
                                                                                << "kill";
             QTest::newRow("while the administrator command runs") << false << "installer"
                                                                   << "kill";
+            // Root's copy of the image stays attached until the killed run's command ends: the
+            // next run waits for it.
+            QTest::newRow("image, while the administrator command runs") << true << "installer"
+                                                                         << "kill";
+            // The launcher and its administrator command killed together (as a power loss
+            // does): root's folder and its attached image stay for the next command to remove.
+            QTest::newRow("image, killed with the administrator command") << true << "installer"
+                                                                          << "kill with command";
+            // Runs where this test has a /tmp of its own (an isolated test), which it shrinks.
+            QTest::newRow("archive unpacked, then /tmp filled") << false << "quit"
+                                                                << "fill tmp";
             return;
         }
-        QStringList actions{"kill", "fill downloads"};
+        QStringList actions{"kill", "kill with command", "fill downloads"};
         if (qgetenv("ORLUMO_KILL_MATRIX_TMP") == "1")
             actions = QStringList{"fill tmp"};
         for (const QString &action : std::as_const(actions)) {
@@ -52,6 +66,12 @@ private Q_SLOTS:
         QFETCH(bool, diskImage);
         QFETCH(QString, step);
         QFETCH(QString, action);
+        // The home and the demo depot's files stay outside a /tmp that fills (the install log,
+        // which tells what the launcher did, must go on being written).
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        auto restoreTmpDir = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+        if (action == "fill tmp" && !oldTmp.startsWith("/var/tmp"))
+            qputenv("TMPDIR", "/var/tmp");
         E2e::FreshHome home;
         QStringList options{"--rate", "2m", "--package-padding", "6000000"};
         if (diskImage)
@@ -74,7 +94,17 @@ private Q_SLOTS:
             fullVolume = home.downloadFolder();
         } else if (action == "fill tmp") {
             fullVolume = "/tmp";
+            if (!privateTmp())
+                QSKIP("this test has no /tmp of its own to fill");
+            if (qgetenv("ORLUMO_KILL_MATRIX_TMP") != "1")
+                QCOMPARE(QProcess::execute("mount", {"-o", "remount,size=160m", "/tmp"}), 0);
+        } else if (action == "kill with command" && !privateTmp()) {
+            QSKIP("this test has no /tmp of its own, where it would find its root-side folder");
         }
+        auto restoreTmp = qScopeGuard([&] {
+            if (action == "fill tmp" && qgetenv("ORLUMO_KILL_MATRIX_TMP") != "1")
+                QProcess::execute("mount", {"-o", "remount,size=50%", "/tmp"});
+        });
         if (step == "quit") {
             // A Depot app that keeps the request unanswered holds the run at that step.
             QVERIFY(machine.install("2.0.0"));
@@ -103,17 +133,33 @@ private Q_SLOTS:
                 // The run goes on to its end on the full disk.
                 if (step == "quit")
                     machine.stopDepotApp();
+                // Every box is answered until the run ends: the Depot app stopped without its
+                // answer brings the box that asks to quit it first.
+                int answered = 0;
                 QVERIFY(QTest::qWaitFor(
-                    [&] { return !first.isRunning() || E2e::Launcher::boxesShown() > 0; }, 120000));
-                if (first.isRunning()) {
-                    QVERIFY(first.answerBox(1, "Return"));
-                    firstBoxes = E2e::Launcher::log().filter("Message displayed");
-                }
-                // A run that has ended already is not waited for again.
-                QVERIFY(first.waitForExit(90000) || !first.isRunning());
+                    [&] {
+                        if (!first.isRunning())
+                            return true;
+                        if (E2e::Launcher::boxesShown() > answered)
+                            first.answerBox(++answered, "Return");
+                        return false;
+                    },
+                    210000));
+                for (const QString &box : E2e::Launcher::log().filter("Message displayed"))
+                    if (!box.contains("has to be closed before it can be updated"))
+                        firstBoxes << box;
                 firstExit = first.exitCode();
             }
+            if (action == "kill with command") {
+                const QList<qint64> shells = rootShells();
+                QCOMPARE(shells.size(), 1);
+                killWithChildren(shells.first());
+            }
         } // SIGKILL, unless it ended
+        if (action == "kill with command") {
+            QCOMPARE(machine.attachedImages().size(), 1);
+            QCOMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries).size(), 1);
+        }
         if (!fullVolume.isEmpty()) {
             // Installed, when nothing was left to write, or one box in plain words.
             QVERIFY2(firstExit == 0 || (firstExit == 1 && firstBoxes.size() == 1),
@@ -123,6 +169,18 @@ private Q_SLOTS:
             if (step == "download" && action == "fill downloads")
                 QVERIFY2(firstExit == 1 && firstBoxes.first().contains("No space left on device"),
                          qPrintable(firstBoxes.join('\n')));
+            // Root's copy found no room: the same words as on the user's side, the copy gone.
+            // (At the download a /tmp on the download folder's volume fails the download.)
+            if (action == "fill tmp" && firstExit == 1)
+                QVERIFY2(firstBoxes.first().contains(QRegularExpression(
+                             step == "download"
+                                 ? "I/O failure, .+ \\(No space left on device\\)"
+                                 : "I/O failure, /tmp/OrlumoInstall\\.[0-9]+\\.[A-Za-z0-9]{6}/"
+                                   "[a-z.]+ \\(No space left on device\\)")),
+                         qPrintable(firstBoxes.join('\n')));
+            if (action == "fill tmp")
+                QTRY_COMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries),
+                             QStringList());
             QVERIFY(QFile::remove(filler));
             machine.clearCalls();
         }
@@ -152,13 +210,17 @@ private Q_SLOTS:
                                                     "run$"))
                           .isEmpty(),
                      qPrintable(log.join('\n')));
+        // The killed run's command still installed: this run waited for it.
+        if (step == "installer" && action == "kill")
+            QVERIFY2(!log.filter("An earlier administrator command still installs").isEmpty(),
+                     qPrintable(log.join('\n')));
         QVERIFY(machine.receipt("com.orlumo.pkg.depot").contains("\"version\": \"2.1.0\""));
         QTRY_VERIFY(!machine.calls("open").isEmpty());
         QVERIFY(machine.waitForDepotApp());
         QTRY_VERIFY(machine.depotAppLog().last().startsWith("started version 2.1.0 "));
         QCOMPARE(home.downloadedFiles(), QStringList());
         QCOMPARE(machine.attachedImages(), QStringList());
-        if (action == "fill tmp")
+        if (privateTmp())
             QTRY_COMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries),
                          QStringList());
     }
@@ -207,6 +269,44 @@ private Q_SLOTS:
     }
 
 private:
+    // The shells of the administrator commands running now, by their folders' names.
+    static QList<qint64> rootShells()
+    {
+        QList<qint64> shells;
+        for (const QString &name : QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::Dirs))
+            shells << name.section('.', 1, 1).toLongLong();
+        return shells;
+    }
+
+    // SIGKILL to pid and, first, to every process below it.
+    static void killWithChildren(qint64 pid)
+    {
+        QFile children(QString("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &child : children.readAll().split(' '))
+                if (child.trimmed().toLongLong() > 0)
+                    killWithChildren(child.trimmed().toLongLong());
+        ::kill(pid_t(pid), SIGKILL);
+    }
+
+    // Whether /tmp is this test's own: a tmpfs mounted in a mount namespace of its own (an
+    // isolated test's, or the kill matrix script's), so its root-side folders are this test's.
+    static bool privateTmp()
+    {
+        if (QFileInfo("/proc/self/ns/mnt").symLinkTarget() ==
+            QFileInfo("/proc/1/ns/mnt").symLinkTarget())
+            return false;
+        QFile mounts("/proc/self/mountinfo");
+        if (!mounts.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : mounts.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 4 && fields.at(4) == "/tmp" && line.contains(" - tmpfs "))
+                return true;
+        }
+        return false;
+    }
+
     // Writes to path until its volume is full.
     static bool fillUp(const QString &path)
     {

@@ -134,18 +134,33 @@ private Q_SLOTS:
         QTest::addColumn<VerifiedPackage>("package");
         QTest::addColumn<bool>("diskutil");
         QTest::addColumn<QString>("steps");
-        const QString start = "d=$(/usr/bin/mktemp -d /tmp/OrlumoInstall.XXXXXX) || exit 1; ";
+        // What an earlier command left goes first: root's folders whose shell has ended, and
+        // the images attached from them.
+        const auto start = [](const QString &detach) {
+            return "full() { echo \"$1\" >&2; exit 68; }; for f in '/tmp'/OrlumoInstall.*.*; do "
+                   "n=${f#'/tmp'/OrlumoInstall.}; p=${n%%.*}; x=${n#*.}; case $p in "
+                   "''|0*|*[!0-9]*) continue;; esac; case $x in ''|*[!A-Za-z0-9]*) continue;; "
+                   "esac; [ -n \"$(/usr/bin/find \"$f\" -prune -type d -user 0 -perm 700)\" ] || "
+                   "continue; /bin/ps -ww -o uid= -o args= -p \"$p\" 2>/dev/null | "
+                   "/usr/bin/grep -Eq '^ *0 .*OrlumoInstall[.]' && continue; case "
+                   "$(/usr/bin/hdiutil info -plist 2>/dev/null) in "
+                   "*\"<string>$f/volume</string>\"*|*\"<string>/private$f/volume</string>\"*) " +
+                   detach +
+                   " \"$f/volume\" >/dev/null 2>&1 || continue;; esac; /bin/rm -rf \"$f\"; done; "
+                   "d=$(/usr/bin/mktemp -d '/tmp'/OrlumoInstall.$$.XXXXXX) || exit 1; ";
+        };
+        const QString hdiutilDetach = "/usr/bin/hdiutil detach";
         const QString changed = "{ echo 'The installer package changed on disk after it was "
                                 "verified, so nothing was installed.' >&2; exit 65; }";
         const auto copy = [&](const QString &file) {
-            return ": > \"$c\" || exit 1; ( ulimit -f 1 && exec /bin/cp -c -RP '" + file +
-                   "' \"$c\" ) </dev/null & p=$!; ( /bin/sleep 60 & t=$!; trap 'kill $t; exit "
-                   "0' TERM; wait $t; kill -KILL $p ) >/dev/null 2>&1 & w=$!; wait $p; r=$?; "
-                   "kill $w 2>/dev/null; wait $w 2>/dev/null; [ $r -eq 0 ] && [ -n "
-                   "\"$(/usr/bin/find "
-                   "\"$c\" -prune -type f -size 4c)\" ] || " +
+            return ": > \"$c\" || full \"$c\"; e=$( ( ulimit -f 1 && exec /bin/cp -c -RP '" + file +
+                   "' \"$c\" ) </dev/null 2>&1 >/dev/null & p=$!; ( /bin/sleep 60 & t=$!; trap "
+                   "'kill $t; exit 0' TERM; wait $t; kill -KILL $p ) >/dev/null 2>&1 & w=$!; "
+                   "wait $p; r=$?; kill $w 2>/dev/null; wait $w 2>/dev/null; exit $r ); r=$?; "
+                   "[ $r -eq 0 ] && [ -n \"$(/usr/bin/find \"$c\" -prune -type f -size 4c)\" ] "
+                   "|| { case $e in *'No space left on device'*) full \"$c\";; esac; " +
                    changed +
-                   "; s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" "
+                   "; }; s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" "
                    "= 'ab12' ] || " +
                    changed + "; ";
         };
@@ -156,7 +171,8 @@ private Q_SLOTS:
         const QString install = "/usr/sbin/installer -pkg \"$i\" -target '/Volumes/Bob'\\''s'";
         QTest::newRow("flat package")
             << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.pkg", "ab12", 4, {}, {}} << false
-            << start + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'Orlumo Depot.pkg'; " +
+            << start(hdiutilDetach) +
+                   "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'Orlumo Depot.pkg'; " +
                    copy("/Users/a/Depot/Orlumo Depot.pkg") + "i=\"$c\"; " + install;
         QTest::newRow("zip archive")
             << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.zip",
@@ -165,10 +181,12 @@ private Q_SLOTS:
                                {},
                                "Orlumo-Depot-2.1/Orlumo Depot.pkg"}
             << false
-            << start + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
+            << start(hdiutilDetach) + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
                    copy("/Users/a/Depot/Orlumo Depot.zip") +
-                   "/bin/mkdir \"$d/tree\" || exit 1; /usr/bin/ditto -x -k \"$c\" \"$d/tree\" "
-                   "|| exit 1; /bin/rm -f \"$c\"; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
+                   "/bin/mkdir \"$d/tree\" || exit 1; e=$(/usr/bin/ditto -x -k \"$c\" "
+                   "\"$d/tree\" 2>&1 >/dev/null) || { case $e in *'No space left on device'*) "
+                   "full \"$d/tree\";; esac; printf '%s\\n' \"$e\" >&2; exit 1; }; /bin/rm -f "
+                   "\"$c\"; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
                    itemCheck + install;
         const QString imageStart =
             " >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir \"$d/volume\" \"$d\" "
@@ -182,13 +200,15 @@ private Q_SLOTS:
             "/Users/a/Depot/Orlumo Depot.dmg", "ab12", 4, "Orlumo Depot.pkg", {}};
         QTest::newRow("disk image, hdiutil")
             << image << false
-            << start + "cleanup() { /usr/bin/hdiutil detach \"$d/volume\"" + imageStart +
+            << start(hdiutilDetach) + "cleanup() { /usr/bin/hdiutil detach \"$d/volume\"" +
+                   imageStart +
                    "/usr/bin/hdiutil attach \"$c\" -readonly -nobrowse -noverify -noautoopen "
                    "-mountpoint \"$d/volume\"" +
                    imageItem;
         QTest::newRow("disk image, diskutil")
             << image << true
-            << start + "cleanup() { /usr/sbin/diskutil eject \"$d/volume\"" + imageStart +
+            << start("/usr/sbin/diskutil eject") +
+                   "cleanup() { /usr/sbin/diskutil eject \"$d/volume\"" + imageStart +
                    "/usr/sbin/diskutil image -plist attach -nobrowse -readOnly -mountPoint "
                    "\"$d/volume\" \"$c\"" +
                    imageItem;

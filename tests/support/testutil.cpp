@@ -28,16 +28,17 @@ QString launcherPath()
 bool isPrivateInstallCopy(const QString &path)
 {
     static const QRegularExpression copy(
-        QStringLiteral(
-            "^/tmp/OrlumoInstall\\.[A-Za-z0-9]{6}/([^/]+\\.[Pp][Kk][Gg]|volume/.+|tree/.+)$"),
+        QStringLiteral("^/tmp/OrlumoInstall\\.[0-9]+\\.[A-Za-z0-9]{6}/([^/]+\\.[Pp][Kk][Gg]|volume/"
+                       ".+|tree/.+)$"),
         QRegularExpression::DotMatchesEverythingOption);
     return copy.match(path).hasMatch() && !QFileInfo::exists(QFileInfo(path).absolutePath());
 }
 
 QStringList marksInsideTheAdministratorCommand(const QString &markerFile)
 {
-    static const QRegularExpression inside(QStringLiteral(
-        "(^| <- )/bin/sh -c d=\\$\\(|/tmp/OrlumoInstall\\.(?!XXXXXX)[A-Za-z0-9]{6}/"));
+    static const QRegularExpression inside(
+        QStringLiteral("(^| <- )/bin/sh -c full\\(\\) "
+                       "\\{|/tmp/OrlumoInstall\\.[0-9]+\\.(?!XXXXXX)[A-Za-z0-9]{6}/"));
     QStringList found;
     for (const QByteArray &line : readFile(markerFile).split('\n')) {
         const QString text = QString::fromUtf8(line);
