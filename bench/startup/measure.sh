@@ -25,10 +25,18 @@ startup_figure "Qt window with a line of text and the launcher's libraries vs em
 startup_figure "start-up vs Qt window with a line of text and the launcher's libraries" \
   "≤ 1.2" launcher text_linked
 
-# Process start to the first catalogue request (its connection arriving at a loopback listener
-# that stands in for the web site), against the same launcher until its window is painted.
+# Process start to the first catalogue request on the wire: through the TLS handshake with a
+# loopback stand-in for the web site (the demo depot's certificate; the launcher trusts its CA in
+# place of the system's roots), until the request's header has arrived; against the same
+# launcher until its window is painted. Then, for reference, the same until the request's
+# connection arrives, before any TLS.
 FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
-  "first catalogue request after start vs the window shown" "≤ 1.5" -- \
+  "first catalogue request on the wire (after the TLS handshake) vs the window shown" "≤ 1.5" -- \
+  "$build/bench/startup/bench_first_request" tls "$demo_build/demo-depot/ca.pem" \
+  "$demo_build/demo-depot/server.pem" "$demo_build/demo-depot/server.key" -- \
+  "$build/bench/startup/bench_startup_launcher"
+FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
+  "first catalogue request's connection (before TLS) vs the window shown" "reference only" -- \
   "$build/bench/startup/bench_first_request" -- "$build/bench/startup/bench_startup_launcher"
 
 # Idle: the launcher's window waiting for a catalogue that never comes, against the window with

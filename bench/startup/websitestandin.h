@@ -1,7 +1,7 @@
 // A loopback listener at the build's web site address (bench/run builds with a loopback one),
 // standing in for the web site the catalogue comes from. It takes the catalogue request's
-// connection and either ends the process there (the first-request figure) or holds it and never
-// answers, so that the window waits for its catalogue as it does during a real start. Without
+// connection and either ends the process there or once the request has come through it (the
+// first-request figures), or holds it and never answers, so that the window waits for its catalogue as it does during a real start. Without
 // it the request was refused at once and the launcher built its error box before or right after
 // the first paint, which the start-up figure then counted.
 #pragma once
@@ -16,13 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 enum class StandInMode { LeaveOnConnection, HoldConnection };
 
+// What LeaveOnConnection does with the connection before the process ends: true to end it with
+// status 0. Empty: nothing, the connection's arrival is the end.
+using StandInConnection = std::function<bool(int connection)>;
+
 // Listens at the web site address on a thread of its own. False, with the reason on standard
 // error, when the address is not on the loopback interface or cannot be bound.
-inline bool startWebsiteStandIn(StandInMode mode)
+inline bool startWebsiteStandIn(StandInMode mode, StandInConnection onConnection = {})
 {
     const char *host = BuildConfig::websiteHostName;
     const char *colon = std::strrchr(host, ':');
@@ -43,10 +48,10 @@ inline bool startWebsiteStandIn(StandInMode mode)
         std::perror(host);
         return false;
     }
-    std::thread([listener, mode] {
+    std::thread([listener, mode, onConnection] {
         const int connection = accept(listener, nullptr, nullptr);
         if (mode == StandInMode::LeaveOnConnection || connection < 0)
-            _exit(connection < 0 ? 1 : 0);
+            _exit(connection < 0 || (onConnection && !onConnection(connection)) ? 1 : 0);
         for (;;)
             pause();
     }).detach();
