@@ -1,7 +1,6 @@
 #include "install/unzipper.h"
 
 #include "support/safefile.h"
-#include "support/sha256.h"
 #include "support/usertext.h"
 
 #include "install/fileremoval.h"
@@ -285,9 +284,9 @@ bool writeAll(QFile &file, const char *data, qint64 size)
     return true;
 }
 
-// Copies size bytes of the entry open on zip to file in chunks, hashing what is written when
-// digest is given; stopped is asked before every chunk. Empty, or the failure's message.
-QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sha256 *digest,
+// Copies size bytes of the entry open on zip to file in chunks; stopped is asked before every
+// chunk. Empty, or the failure's message.
+QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file,
                  const std::function<bool()> &stopped)
 {
     ZPOS64_T remaining = size;
@@ -305,8 +304,6 @@ QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file, Sh
         remaining -= ZPOS64_T(n);
         if (!writeAll(file, buffer.constData(), n))
             return userText(QT_TRANSLATE_NOOP("Messages", "I/O error (%1)"), {file.errorString()});
-        if (digest)
-            digest->addData(buffer.constData(), n);
     }
     return QString();
 }
@@ -329,23 +326,13 @@ QString openEntry(unzFile zip)
     return QString();
 }
 
-// Whether the digest of the file at path is taken: always without a filter.
-bool wantsDigest(const std::function<bool(const QString &)> &wanted, const QString &path)
-{
-    return !wanted || wanted(path);
-}
-
 // Writes the entry open on zip to file (open at native) and gives it the entry's mode;
 // closing the entry checks its CRC. Closes both. Empty, or the failure's message, in which
-// case the file is gone again. digest is the SHA-256 of what was written when hashed is set,
-// else empty.
+// case the file is gone again.
 QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArray &native,
-                   QByteArray &buffer, const std::function<bool()> &stopped, bool hashed,
-                   QByteArray &digest)
+                   QByteArray &buffer, const std::function<bool()> &stopped)
 {
-    Sha256 hash;
-    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file,
-                               hashed ? &hash : nullptr, stopped);
+    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file, stopped);
     if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
         failure = userText(Unzipper::dataDamaged);
     if (hasUnixMode(entry.info.external_fa))
@@ -355,7 +342,6 @@ QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArra
         unlink(native.constData());
         return failure;
     }
-    digest = hashed ? hash.hexResult() : QByteArray();
     return QString();
 }
 
@@ -372,14 +358,12 @@ public:
         bool done = false;
         bool openError = false;
         QString error;
-        QByteArray digest;
     };
 
     StagedFiles(const QString &archivePath, const QString &targetFolder,
-                std::vector<unz64_file_pos> positions, const std::function<bool()> &cancelled,
-                const std::function<bool(const QString &)> &digestWanted)
+                std::vector<unz64_file_pos> positions, const std::function<bool()> &cancelled)
         : jobs(std::move(positions)), targetFolder(targetFolder), cancelled(cancelled),
-          digestWanted(digestWanted), results(jobs.size())
+          results(jobs.size())
     {
         QByteArray pattern = nativePath(targetFolder + QStringLiteral("/.unzip-XXXXXX"));
         if (mkdtemp(pattern.data()))
@@ -457,8 +441,7 @@ private:
                                : userText(Unzipper::directoryUnreadable, {QString::number(rc)});
             result.openError = !result.error.isEmpty();
             if (!result.openError)
-                result.error = stage(zip, entry, stagedPath(index), buffer, stopped,
-                                     wantsDigest(digestWanted, entry.path), result.digest);
+                result.error = stage(zip, entry, stagedPath(index), buffer, stopped);
             result.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -470,8 +453,7 @@ private:
     }
 
     static QString stage(unzFile zip, const Entry &entry, const QByteArray &native,
-                         QByteArray &buffer, const std::function<bool()> &stopped, bool hashed,
-                         QByteArray &digest)
+                         QByteArray &buffer, const std::function<bool()> &stopped)
     {
         QFile file;
         const QString reason =
@@ -481,14 +463,13 @@ private:
             return userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
                             {entry.path, reason});
         }
-        return writeEntry(zip, entry, file, native, buffer, stopped, hashed, digest);
+        return writeEntry(zip, entry, file, native, buffer, stopped);
     }
 
     // Where each file sits in the directory; a file is known by its place in this list.
     const std::vector<unz64_file_pos> jobs;
     const QString targetFolder;
     const std::function<bool()> &cancelled;
-    const std::function<bool(const QString &)> &digestWanted;
     QByteArray archivePath;
     QByteArray stagingFolder;
     std::atomic<std::size_t> nextJob{0};
@@ -509,12 +490,9 @@ class Extraction
 {
 public:
     Extraction(unzFile zip, const QString &archivePath, const QString &targetFolder,
-               QStringList &files, QHash<QString, QByteArray> &digests,
-               const std::function<bool()> &cancelled,
-               const std::function<bool(const QString &)> &digestWanted)
+               QStringList &files, const std::function<bool()> &cancelled)
         : zip(zip), archivePath(archivePath), targetFolder(targetFolder), files(files),
-          digests(digests), cancelled(cancelled), digestWanted(digestWanted),
-          buffer(Unzipper::chunkSize, Qt::Uninitialized)
+          cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
     {
     }
 
@@ -523,7 +501,7 @@ public:
         std::optional<StagedFiles> staged;
         if (workers > 1) {
             staged.emplace(archivePath, targetFolder, stagedFilePositions(zip, targetFolder),
-                           cancelled, digestWanted);
+                           cancelled);
             if (!staged->start(workers))
                 staged.reset();
         }
@@ -633,16 +611,11 @@ private:
                              {entry.path, reason});
             return false;
         }
-        QByteArray digest;
         const auto stopped = [this] { return cancelled && cancelled(); };
-        const bool hashed = wantsDigest(digestWanted, entry.path);
-        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped, hashed,
-                           digest);
+        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped);
         if (!error.isEmpty())
             return false;
         files << entry.path;
-        if (hashed)
-            digests.insert(entry.path, digest);
         return true;
     }
 
@@ -674,8 +647,6 @@ private:
             return false;
         }
         files << entry.path;
-        if (!result.digest.isEmpty())
-            digests.insert(entry.path, result.digest);
         return true;
     }
 
@@ -702,9 +673,7 @@ private:
     const QString &archivePath;
     const QString &targetFolder;
     QStringList &files;
-    QHash<QString, QByteArray> &digests;
     const std::function<bool()> &cancelled;
-    const std::function<bool(const QString &)> &digestWanted;
     QByteArray buffer;
     std::vector<PendingLink> links;
     std::vector<PendingFolderMode> folderModes;
@@ -724,11 +693,6 @@ Unzipper::~Unzipper()
 void Unzipper::setCancelCheck(std::function<bool()> cancelled)
 {
     cancelCheck = std::move(cancelled);
-}
-
-void Unzipper::setDigestFilter(std::function<bool(const QString &path)> wanted)
-{
-    digestWanted = std::move(wanted);
 }
 
 bool Unzipper::open(const QString &path, QString &error)
@@ -800,8 +764,7 @@ bool Unzipper::extractAll(const QString &targetFolder, QStringList &files, QStri
                          {targetFolder});
         return false;
     }
-    Extraction extraction(handle(archive), archivePath, targetFolder, files, fileDigests,
-                          cancelCheck, digestWanted);
+    Extraction extraction(handle(archive), archivePath, targetFolder, files, cancelCheck);
     return extraction.run(workerCount(limits.workers, sizes), error);
 }
 

@@ -10,7 +10,6 @@
 #include "install/freespace.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,12 +56,6 @@ public:
     // worker, from the workers at the same time: the flag it reads must be safe for that.
     void setCancelCheck(std::function<bool()> cancelled);
 
-    // Which files extractAll takes the SHA-256 of while it writes them, by the path it reports;
-    // without a filter, every file's. Hashing costs about as much as inflating on a processor
-    // without SHA instructions, so a caller that needs one file's digest names it. Called from
-    // the extracting thread and, with more than one worker, from the workers at the same time.
-    void setDigestFilter(std::function<bool(const QString &path)> wanted);
-
     // Asks about the target volume's free space (the system unless a test hands in its own).
     void setVolumeSpaceProbe(FreeSpace::Probe probe) { volumeSpace = std::move(probe); }
 
@@ -92,11 +85,6 @@ public:
 
     void close();
 
-    // The SHA-256 (lower-case hexadecimal) of the bytes written to a regular file that
-    // extractAll reported, taken as they were written; empty for any other path and for a file
-    // the digest filter passed over.
-    QByteArray writtenDigest(const QString &path) const { return fileDigests.value(path); }
-
     // What the directory declares about the entries large enough for a worker, measured with
     // the bounds; it picks the number of workers.
     struct Sizes
@@ -116,6 +104,4 @@ private:
     Limits limits;
     FreeSpace::Probe volumeSpace;
     std::function<bool()> cancelCheck;
-    std::function<bool(const QString &)> digestWanted;
-    QHash<QString, QByteArray> fileDigests;
 };

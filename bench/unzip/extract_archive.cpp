@@ -1,7 +1,7 @@
-// Extracts a zip archive below a folder the way the unpacker does: bench_unzip ARCHIVE FOLDER
-// [WORKERS] (without WORKERS, as many as the unpacker would choose).
+// Extracts a zip archive below a folder with the launcher's Unzipper (extractAll, hashing
+// nothing: a run reads only a zip's directory on the user side and root hashes its own copy):
+// bench_unzip ARCHIVE FOLDER [WORKERS] (without WORKERS, as many as the Unzipper would choose).
 #include "install/unzipper.h"
-#include "install/zipdmgunpacker.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,8 +20,6 @@ int main(int argc, char *argv[])
     if (arguments.size() == 4)
         limits.workers = arguments[3].toInt();
     Unzipper unzipper(limits);
-    // As the unpacker: only an installer item is hashed.
-    unzipper.setDigestFilter(&ZipDMGUnpacker::isInstallerItem);
     QString error;
     QStringList files;
     if (!unzipper.open(arguments[1], error) || !unzipper.extractAll(arguments[2], files, error)) {

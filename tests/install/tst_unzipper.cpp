@@ -102,20 +102,18 @@ private:
     struct Outcome
     {
         QString error;
-        // Relative to the target folder, in the order reported, with each file's digest.
+        // Relative to the target folder, in the order reported.
         QStringList files;
         QStringList tree;
     };
 
     // Extracts the archive with that many workers, checks that nothing is on disk that the
     // files do not list (so the caller's cleanup leaves nothing), and cleans up as the caller.
-    Outcome extractWith(int workers, const std::function<bool()> &cancelled = {},
-                        const std::function<bool(const QString &)> &digestWanted = {})
+    Outcome extractWith(int workers, const std::function<bool()> &cancelled = {})
     {
         Outcome outcome;
         Unzipper unzipper(Unzipper::Limits{100000, 0, workers});
         unzipper.setCancelCheck(cancelled);
-        unzipper.setDigestFilter(digestWanted);
         QStringList files;
         if (!unzipper.open(archivePath(), outcome.error) ||
             !unzipper.extractAll(target(), files, outcome.error))
@@ -125,7 +123,7 @@ private:
         for (const QString &path : std::as_const(files)) {
             const QString relative = path.mid(target().size() + 1);
             listed << relative;
-            outcome.files << relative + " " + unzipper.writtenDigest(path);
+            outcome.files << relative;
         }
         outcome.tree = treeOf(target());
         for (const QString &line : std::as_const(outcome.tree)) {
@@ -575,40 +573,6 @@ private Q_SLOTS:
         }
     }
 
-    // With a digest filter only the files it names are hashed, by the walk (small files) and by
-    // the workers (large ones) alike; their digests are those of the bytes on disk.
-    void digestFilterHashesOnlyTheNamedFiles_data()
-    {
-        QTest::addColumn<int>("workers");
-        QTest::newRow("one worker") << 1;
-        QTest::newRow("4 workers") << 4;
-    }
-
-    void digestFilterHashesOnlyTheNamedFiles()
-    {
-        QFETCH(int, workers);
-        QVERIFY(ZipFixture::write(archivePath(), bundleFiles(12)));
-        // file5 and file10 are large, file7 small.
-        const auto named = [](const QString &path) {
-            return path.endsWith("/file5") || path.endsWith("/file7") || path.endsWith("/file10");
-        };
-        const Outcome outcome = extractWith(workers, {}, named);
-        QCOMPARE(outcome.error, QString());
-        QStringList hashed;
-        for (const QString &line : outcome.files) {
-            const QString path = line.section(' ', 0, 0);
-            const QString digest = line.section(' ', 1);
-            if (digest.isEmpty())
-                continue;
-            hashed << path;
-            QVERIFY2(outcome.tree.contains(QRegularExpression(
-                         "^" + QRegularExpression::escape(path) + " [0-7]+ " + digest + "$")),
-                     qPrintable(line));
-        }
-        QCOMPARE(hashed, QStringList({"Payload.pkg/g1/file5", "Payload.pkg/g3/file7",
-                                      "Payload.pkg/g2/file10"}));
-    }
-
     // Cancel stops every worker within a chunk: after the check that first says so, each
     // worker asks at most once more, and nothing stays on disk beyond the paths listed, which
     // follow the archive's order.
@@ -639,9 +603,9 @@ private Q_SLOTS:
         QCOMPARE(outcome.error, QString("The extraction was cancelled."));
         QVERIFY2(checks <= allowedChecks + 1 + (workers > 1 ? workers : 0),
                  qPrintable(QString::number(checks)));
-        QCOMPARE(outcome.files.value(0), QString(" "));
+        QCOMPARE(outcome.files.value(0), QString());
         for (int i = 1; i < outcome.files.size(); ++i)
-            QCOMPARE(outcome.files[i].section(' ', 0, 0), order[i - 1]);
+            QCOMPARE(outcome.files[i], order[i - 1]);
     }
 
     // A link planted where the target folder is to be is replaced by a real folder; nothing
