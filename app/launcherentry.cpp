@@ -107,8 +107,8 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
         // The widgets look their fonts up from the first paint on, and a look-up before the
         // bundled fonts are registered would keep the fallback. Building the window first lets
         // the font list load beside it.
-        const QString fontError = fonts->finish();
-        if (!fontError.isEmpty())
+        QString fontError;
+        if (!fonts->finish(fontError))
             qDebug() << "Fonts:" << fontError;
         window.show();
         if (settings.afterShow)

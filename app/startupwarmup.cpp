@@ -16,13 +16,15 @@ StartupWarmUp::StartupWarmUp(Part part) : m_part(part), m_hasApplication(part !=
     try {
         m_thread = std::thread(&StartupWarmUp::run, this);
     } catch (const std::system_error &) {
-        // No thread to spare: finish() or the first paint loads it.
+        // No thread to spare: finish or the first paint loads it.
     }
 }
 
 StartupWarmUp::~StartupWarmUp()
 {
-    (void)finish();
+    // Only the thread matters here: what did not load was told by finish() or goes untold.
+    QString error;
+    (void)finish(error);
 }
 
 void StartupWarmUp::applicationCreated()
@@ -69,10 +71,11 @@ void StartupWarmUp::load()
     m_loaded = true;
 }
 
-QString StartupWarmUp::finish()
+bool StartupWarmUp::finish(QString &error)
 {
+    error = m_error;
     if (m_finished)
-        return m_error;
+        return error.isEmpty();
     m_finished = true;
     applicationCreated();
     if (m_thread.joinable())
@@ -81,5 +84,6 @@ QString StartupWarmUp::finish()
     // fallback, so they cannot wait for the first paint.
     if (!m_loaded && m_part == Part::Fonts)
         load();
-    return m_error;
+    error = m_error;
+    return error.isEmpty();
 }

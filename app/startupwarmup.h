@@ -32,9 +32,10 @@ public:
     void applicationCreated();
 
     // Needs the application object. Waits for the thread; without one, loads the part here if
-    // it cannot wait for the first paint (the bundled fonts). Empty when all is loaded, else
-    // what could not be. The thread needs the application object until this returns.
-    QString finish();
+    // it cannot wait for the first paint (the bundled fonts). True when all is loaded; false
+    // with what could not be in error. The thread needs the application object until this
+    // returns.
+    [[nodiscard]] bool finish(QString &error);
 
 private:
     void run();

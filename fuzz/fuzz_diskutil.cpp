@@ -8,8 +8,6 @@
 #include <QByteArray>
 #include <QVariant>
 
-#include <string>
-
 ORLUMO_FUZZ_QUIET_INIT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -19,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (!platform::parsePropertyList(bytes, value, error) && error.isEmpty())
         __builtin_trap(); // a refusal always says why
-    const std::string mountPoint = diskutilMountPoint(bytes.toStdString());
-    if (!mountPoint.empty() && !value.isValid())
+    const QString mountPoint = diskutilMountPoint(bytes);
+    if (!mountPoint.isEmpty() && !value.isValid())
         __builtin_trap(); // a mount point only comes from a property list
-    for (const AttachedImage &image : hdiutilAttachedImages(bytes.toStdString())) {
-        if (image.imagePath.empty() || !value.isValid())
+    for (const AttachedImage &image : hdiutilAttachedImages(bytes)) {
+        if (image.imagePath.isEmpty() || !value.isValid())
             __builtin_trap(); // listed images have a path and come from a property list
     }
     return 0;

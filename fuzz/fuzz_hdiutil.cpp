@@ -4,25 +4,25 @@
 
 #include "fuzzsupport.h"
 
-#include <string>
+#include <QByteArray>
+#include <QString>
 
 ORLUMO_FUZZ_QUIET_INIT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string input(reinterpret_cast<const char *>(data), size);
-    const std::size_t newline = input.find('\n');
-    std::string anchor = input.substr(0, newline);
-    const std::string output =
-        newline == std::string::npos ? std::string() : input.substr(newline + 1);
-    if (anchor.empty())
-        anchor = "/Volumes/";
-    const std::string mountPoint = hdiutilMountPoint(output, anchor);
-    if (mountPoint.empty())
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype newline = input.indexOf('\n');
+    QString anchor = QString::fromUtf8(newline < 0 ? input : input.left(newline));
+    const QByteArray output = newline < 0 ? QByteArray() : input.mid(newline + 1);
+    if (anchor.isEmpty())
+        anchor = QStringLiteral("/Volumes/");
+    const QString mountPoint = hdiutilMountPoint(output, anchor);
+    if (mountPoint.isEmpty())
         return 0;
     // The mount point is one line of the output and starts with the anchor.
-    if (mountPoint.compare(0, anchor.size(), anchor) != 0 ||
-        mountPoint.find('\n') != std::string::npos || output.find(mountPoint) == std::string::npos)
+    if (!mountPoint.startsWith(anchor) || mountPoint.contains(QLatin1Char('\n')) ||
+        !QString::fromUtf8(output).contains(mountPoint))
         __builtin_trap();
     return 0;
 }

@@ -81,7 +81,9 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         return false;
     }
     const std::string mountPoint =
-        hdiutilMountPoint(output, mountFolder.empty() ? std::string("/Volumes/") : mountFolder);
+        hdiutilMountPoint(QByteArray::fromStdString(output),
+                          QString::fromStdString(mountFolder.empty() ? "/Volumes/" : mountFolder))
+            .toStdString();
     if (mountPoint.empty()) {
         LogLine() << output;
         error = "The installer file is corrupted " + imagePath;
@@ -122,7 +124,8 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
                   << result.standardErrorText();
         error = "The installer file is corrupted " + imagePath;
     } else {
-        const std::string mountPoint = diskutilMountPoint(result.standardOutput);
+        const std::string mountPoint =
+            diskutilMountPoint(QByteArray::fromStdString(result.standardOutput)).toStdString();
         if (!mountPoint.empty()) {
             if (mountPoint != created)
                 removeIfEmpty(created);
@@ -225,5 +228,5 @@ std::vector<AttachedImage> attachedDiskImages(const SystemEnvironment &environme
         LogLine() << "Listing the attached disk images failed, " << result.standardErrorText();
         return {};
     }
-    return hdiutilAttachedImages(result.standardOutput);
+    return hdiutilAttachedImages(QByteArray::fromStdString(result.standardOutput));
 }

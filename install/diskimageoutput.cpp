@@ -6,43 +6,46 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-std::string hdiutilMountPoint(const std::string &output, const std::string &anchor)
+QString hdiutilMountPoint(const QByteArray &output, const QString &anchor)
 {
-    if (anchor.empty())
-        return std::string();
-    const std::size_t start = output.find(anchor);
-    if (start == std::string::npos)
-        return std::string();
-    const std::size_t end = output.find('\n', start);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // Found among the bytes, so that a line the tool wrote in another encoding cannot shift
+    // where the mount point starts.
+    const QByteArray bytes = anchor.toUtf8();
+    if (bytes.isEmpty())
+        return QString();
+    const qsizetype start = output.indexOf(bytes);
+    if (start < 0)
+        return QString();
+    const qsizetype end = output.indexOf('\n', start);
+    return QString::fromUtf8(output.mid(start, end < 0 ? -1 : end - start));
 }
 
-std::string diskutilMountPoint(const std::string &plist)
+QString diskutilMountPoint(const QByteArray &plist)
 {
     QVariant root;
     QString parseError;
-    if (!platform::parsePropertyList(QByteArray::fromStdString(plist), root, parseError) ||
+    if (!platform::parsePropertyList(plist, root, parseError) ||
         root.typeId() != QMetaType::QVariantMap)
-        return std::string();
+        return QString();
     const QVariant entities = root.toMap().value(QStringLiteral("system-entities"));
     if (entities.typeId() != QMetaType::QVariantList)
-        return std::string();
+        return QString();
     for (const QVariant &entity : entities.toList()) {
         if (entity.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariant mountPoint = entity.toMap().value(QStringLiteral("mount-point"));
         if (mountPoint.typeId() == QMetaType::QString)
-            return mountPoint.toString().toStdString();
+            return mountPoint.toString();
     }
-    return std::string();
+    return QString();
 }
 
-std::vector<AttachedImage> hdiutilAttachedImages(const std::string &plist)
+std::vector<AttachedImage> hdiutilAttachedImages(const QByteArray &plist)
 {
     std::vector<AttachedImage> images;
     QVariant root;
     QString parseError;
-    if (!platform::parsePropertyList(QByteArray::fromStdString(plist), root, parseError) ||
+    if (!platform::parsePropertyList(plist, root, parseError) ||
         root.typeId() != QMetaType::QVariantMap)
         return images;
     const QVariant listed = root.toMap().value(QStringLiteral("images"));
@@ -56,13 +59,13 @@ std::vector<AttachedImage> hdiutilAttachedImages(const std::string &plist)
         if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
             continue;
         AttachedImage attached;
-        attached.imagePath = path.toString().toStdString();
+        attached.imagePath = path.toString();
         const QVariant entities = image.value(QStringLiteral("system-entities"));
         if (entities.typeId() == QMetaType::QVariantList) {
             for (const QVariant &entity : entities.toList()) {
                 const QVariant mountPoint = entity.toMap().value(QStringLiteral("mount-point"));
                 if (mountPoint.typeId() == QMetaType::QString)
-                    attached.mountPoints.push_back(mountPoint.toString().toStdString());
+                    attached.mountPoints << mountPoint.toString();
             }
         }
         images.push_back(std::move(attached));

@@ -1,27 +1,31 @@
 // Reading the mount point out of what the disk image tools print when they attach an image.
-// Plain text in, no tools run, so that arbitrary output can be tried against it.
+// The tools' bytes in, paths as Qt's strings out; no tools run, so that arbitrary output can be
+// tried against it.
 #pragma once
 
-#include <string>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
 #include <vector>
 
 // "hdiutil attach": the text from the first occurrence of anchor (the mount root, or
-// "/Volumes/") to the end of its line. Empty when anchor does not occur.
-std::string hdiutilMountPoint(const std::string &output, const std::string &anchor);
+// "/Volumes/") to the end of its line, read as UTF-8. Empty when anchor does not occur.
+QString hdiutilMountPoint(const QByteArray &output, const QString &anchor);
 
 // "diskutil image -plist attach": the first "mount-point" string among the dictionaries of
 // "system-entities". Empty when the output is no property list or names no mount point.
-std::string diskutilMountPoint(const std::string &plist);
+QString diskutilMountPoint(const QByteArray &plist);
 
 // One image "hdiutil info -plist" lists as attached: the image file and where its volumes are
 // mounted (none for an image attached without a mountable volume).
 struct AttachedImage
 {
-    std::string imagePath;
-    std::vector<std::string> mountPoints;
+    QString imagePath;
+    QStringList mountPoints;
 };
 
 // "hdiutil info -plist": the "images" array, each dictionary's "image-path" and the
 // "mount-point" strings of its "system-entities". Empty when the output is no property list;
 // entries without an image path are passed over.
-std::vector<AttachedImage> hdiutilAttachedImages(const std::string &plist);
+std::vector<AttachedImage> hdiutilAttachedImages(const QByteArray &plist);

@@ -142,14 +142,14 @@ void detachImagesFrom(const QString &folder, const SystemEnvironment &environmen
     if (ownFolder.isEmpty())
         return;
     for (const AttachedImage &image : attachedDiskImages(environment)) {
-        const QString imagePath = QString::fromStdString(image.imagePath);
+        const QString &imagePath = image.imagePath;
         // The image file's own folder, links resolved: an image elsewhere is not ours, even
         // when a link in our folder points at it.
         if (QFileInfo(QFileInfo(imagePath).absolutePath()).canonicalFilePath() != ownFolder)
             continue;
-        for (const std::string &mountPoint : image.mountPoints) {
+        for (const QString &mountPoint : image.mountPoints) {
             qDebug() << "Detaching" << imagePath << "left attached by an earlier run";
-            unmountDiskImage(QString::fromStdString(mountPoint), environment);
+            unmountDiskImage(mountPoint, environment);
         }
     }
 }

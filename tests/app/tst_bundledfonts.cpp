@@ -41,7 +41,8 @@ private Q_SLOTS:
         StartupWarmUp fonts(StartupWarmUp::Part::Fonts);
         if (told)
             fonts.applicationCreated();
-        QCOMPARE(fonts.finish(), QString());
+        QString error;
+        QVERIFY2(fonts.finish(error), qPrintable(error));
         QVERIFY(QFontDatabase::families().contains("Montserrat"));
     }
 
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QFETCH(int, weight);
 
         StartupWarmUp fonts(StartupWarmUp::Part::Fonts);
-        QCOMPARE(fonts.finish(), QString());
+        QString error;
+        QVERIFY2(fonts.finish(error), qPrintable(error));
         // Each weight is a face of its own, not one drawn heavier by the renderer.
         const QStringList styles = QFontDatabase::styles("Montserrat");
         QVERIFY2(styles.contains("Regular") && styles.contains("SemiBold"),
