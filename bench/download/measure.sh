@@ -47,7 +47,19 @@ http {
   }
 }
 CONF
-/usr/sbin/nginx -p "$download" -c "$download/nginx.conf" &
+# The server of a real download runs on another machine: when the run is pinned to some of the
+# cores (taskset), nginx takes the others, so that its encryption does not share the client's
+# cores; its own CPU would otherwise be a third of what the pinned figures time. Unpinned, it
+# shares all of them as before.
+download_server_cores=$(python3 -c 'import os
+mine = os.sched_getaffinity(0)
+rest = sorted(set(range(os.cpu_count())) - mine)
+print(",".join(map(str, rest)))')
+if [ -n "$download_server_cores" ]; then
+  taskset -c "$download_server_cores" /usr/sbin/nginx -p "$download" -c "$download/nginx.conf" &
+else
+  /usr/sbin/nginx -p "$download" -c "$download/nginx.conf" &
+fi
 download_nginx=$!
 cleanups+=("kill $download_nginx")
 download_url="http://127.0.0.1:$download_port/package-256m.bin"
