@@ -3,7 +3,8 @@
 # makefiles.py a ~1 GiB archive of ~5,000 mixed files, one of 20,000 small files, one of four
 # large files making 1 GiB. Each is extracted by the launcher's Unzipper, by `unzip -q` and by
 # `bsdtar -xf`, into a fresh folder (made before every run, outside the timing); the flat
-# package's zips also go through the launcher's user-side unpack, which reads their directory.
+# package's zips also go through the launcher's user-side unpack, which reads their directory,
+# and through root's extraction by the simulated Mac's ditto.
 unzip_data="$data/unzip"
 unzip_make() { # unzip_make NAME TOTAL_MIB KIND
   local archive="$unzip_data/$1.zip"
@@ -50,6 +51,15 @@ for kind in stored deflated; do
   PREPARE="$unzip_prepare" figure \
     "the launcher's user-side unpack of a zip of one flat 1 GiB package ($kind) vs bsdtar -xf" \
     "≤ 1.0" -- "$build/bench/unzip/bench_unpack" "$unzip_data/flat-$kind-1g.zip" -- \
+    bsdtar -xf "$unzip_data/flat-$kind-1g.zip" -C "$unzip_out"
+done
+# Root's own extraction of its copy, with the simulated Mac's ditto (Python's zipfile, the
+# CRC checked; on a Mac the system's ditto does it).
+for kind in stored deflated; do
+  PREPARE="$unzip_prepare" figure \
+    "root's extraction of a zip of one flat 1 GiB package ($kind), the ditto stand-in, vs bsdtar -xf" \
+    "≤ 1.0" -- env ORLUMO_DEMO_MACHINE="$unzip_data/machine" \
+    "$demo_build/tools/macos-root/usr/bin/ditto" -x -k "$unzip_data/flat-$kind-1g.zip" "$unzip_out" -- \
     bsdtar -xf "$unzip_data/flat-$kind-1g.zip" -C "$unzip_out"
 done
 # The launcher's own full extraction, which a run no longer does on such a download (the fuzz
