@@ -4,6 +4,7 @@
 #include "support/installlog.h"
 #include "support/processrunner.h"
 #include "support/supportlink.h"
+#include "support/usertext.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -56,6 +57,13 @@ void removeIfEmpty(const std::string &folder)
         rmdir(folder.c_str());
 }
 
+// A box's text about the image, made in English with its source noted so that the box can show
+// it translated (the error out-parameters of this file are the UTF-8 strings the log takes).
+std::string imageText(const char *source, const std::string &imagePath)
+{
+    return userText(source, {QString::fromStdString(imagePath)}).toStdString();
+}
+
 bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, std::string &error,
                        const SystemEnvironment &environment)
 {
@@ -72,12 +80,14 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
         return false;
     }
     if (result.timedOut) {
-        error = "Unexpected error, timed out mounting " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "Unexpected error, timed out mounting %1"),
+                          imagePath);
         return false;
     }
     const std::string output = result.standardOutputText() + result.standardErrorText();
     if (output.empty()) {
-        error = "Unexpected error, couldn't mount " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "Unexpected error, couldn't mount %1"),
+                          imagePath);
         return false;
     }
     const std::string mountPoint =
@@ -86,7 +96,8 @@ bool attachWithHdiutil(const std::string &imagePath, std::string &mountFolder, s
             .toStdString();
     if (mountPoint.empty()) {
         LogLine() << output;
-        error = "The installer file is corrupted " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "The installer file is corrupted %1"),
+                          imagePath);
         return false;
     }
     mountFolder = mountPoint;
@@ -118,11 +129,13 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
     if (!result.launched) {
         error = unexpectedErrorText().toStdString();
     } else if (result.timedOut) {
-        error = "Unexpected error, timed out mounting " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "Unexpected error, timed out mounting %1"),
+                          imagePath);
     } else if (result.exitStatus != 0) {
         LogLine() << "diskutil image attach exited " << result.exitStatus << ": "
                   << result.standardErrorText();
-        error = "The installer file is corrupted " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "The installer file is corrupted %1"),
+                          imagePath);
     } else {
         const std::string mountPoint =
             diskutilMountPoint(QByteArray::fromStdString(result.standardOutput)).toStdString();
@@ -134,7 +147,8 @@ bool attachWithDiskutil(const std::string &imagePath, std::string &mountFolder, 
         }
         LogLine() << "diskutil image attach reported no mount point: "
                   << result.standardOutputText();
-        error = "The installer file is corrupted " + imagePath;
+        error = imageText(QT_TRANSLATE_NOOP("Messages", "The installer file is corrupted %1"),
+                          imagePath);
     }
     removeIfEmpty(created);
     return false;
@@ -193,7 +207,8 @@ bool mountImage(const std::string &imagePath, std::string &installerPath, std::s
     installerPath = findInstallerItem(mountFolder);
     if (!installerPath.empty())
         return true;
-    error = "The installer file has unsupported format " + imagePath;
+    error = imageText(QT_TRANSLATE_NOOP("Messages", "The installer file has unsupported format %1"),
+                      imagePath);
     // Nobody else would detach an image that holds nothing to install.
     unmountImage(mountFolder, environment);
     return false;

@@ -426,5 +426,21 @@ Bitte versuchen Sie es später erneut.</translation>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Eine frühere Installation von Orlumo Depot läuft noch. Warten Sie, bis sie beendet ist, und starten Sie den Orlumo Depot Launcher dann erneut.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>Unerwarteter Fehler, Zeitüberschreitung beim Aktivieren von %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>Unerwarteter Fehler, %1 konnte nicht aktiviert werden</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>Die Installationsdatei ist beschädigt: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>Die Installationsdatei hat ein nicht unterstütztes Format: %1</translation>
+    </message>
 </context>
 </TS>

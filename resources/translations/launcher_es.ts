@@ -426,5 +426,21 @@ Vuelva a intentarlo más tarde.</translation>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Todavía se está ejecutando una instalación anterior de Orlumo Depot. Espere a que termine y vuelva a ejecutar Orlumo Depot Launcher.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>Error inesperado, se agotó el tiempo al montar %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>Error inesperado, no se ha podido montar %1</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>El archivo de instalación está dañado: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>El archivo de instalación tiene un formato no compatible: %1</translation>
+    </message>
 </context>
 </TS>

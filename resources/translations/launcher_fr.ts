@@ -426,5 +426,21 @@ Veuillez réessayer plus tard.</translation>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Une installation précédente d’Orlumo Depot est toujours en cours. Attendez qu’elle soit terminée, puis relancez Orlumo Depot Launcher.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>Erreur inattendue, délai dépassé lors du montage de %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>Erreur inattendue, impossible de monter %1</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>Le fichier d’installation est endommagé : %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>Le fichier d’installation a un format non pris en charge : %1</translation>
+    </message>
 </context>
 </TS>

@@ -426,5 +426,21 @@ Riprova più tardi.</translation>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>È ancora in corso un’installazione precedente di Orlumo Depot. Attendi che sia terminata, quindi avvia di nuovo Orlumo Depot Launcher.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>Errore imprevisto, tempo scaduto durante il montaggio di %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>Errore imprevisto, impossibile montare %1</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>Il file di installazione è danneggiato: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>Il file di installazione ha un formato non supportato: %1</translation>
+    </message>
 </context>
 </TS>

@@ -426,5 +426,21 @@ Please try again later.</source>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Orlumo Depot の以前のインストールがまだ実行中です。終了するまで待ってから、Orlumo Depot Launcher をもう一度実行してください。</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>予期しないエラー、%1 のマウントがタイムアウトしました</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>予期しないエラー、%1 をマウントできませんでした</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>インストーラファイルが破損しています: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>インストーラファイルの形式はサポートされていません: %1</translation>
+    </message>
 </context>
 </TS>

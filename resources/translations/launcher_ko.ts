@@ -426,5 +426,21 @@ Please try again later.</source>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Orlumo Depot의 이전 설치가 아직 실행 중입니다. 끝날 때까지 기다린 다음 Orlumo Depot Launcher를 다시 실행하십시오.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>예기치 않은 오류, %1을(를) 마운트하는 동안 시간이 초과되었습니다</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>예기치 않은 오류, %1을(를) 마운트하지 못했습니다</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>설치 파일이 손상되었습니다: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>설치 파일의 형식이 지원되지 않습니다: %1</translation>
+    </message>
 </context>
 </TS>

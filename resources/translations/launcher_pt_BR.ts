@@ -426,5 +426,21 @@ Tente novamente mais tarde.</translation>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Uma instalação anterior do Orlumo Depot ainda está em andamento. Aguarde até que ela termine e execute o Orlumo Depot Launcher novamente.</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>Erro inesperado, tempo esgotado ao montar %1</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>Erro inesperado, não foi possível montar %1</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>O arquivo de instalação está corrompido: %1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>O arquivo de instalação tem um formato não compatível: %1</translation>
+    </message>
 </context>
 </TS>

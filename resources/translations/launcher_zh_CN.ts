@@ -426,5 +426,21 @@ Please try again later.</source>
         <source>An earlier installation of Orlumo Depot is still running. Wait until it has ended, then run the Orlumo Depot Launcher again.</source>
         <translation>Orlumo Depot 之前的安装仍在运行。请等待其结束，然后再次运行 Orlumo Depot Launcher。</translation>
     </message>
+    <message>
+        <source>Unexpected error, timed out mounting %1</source>
+        <translation>意外错误，装载 %1 超时</translation>
+    </message>
+    <message>
+        <source>Unexpected error, couldn&apos;t mount %1</source>
+        <translation>意外错误，无法装载 %1</translation>
+    </message>
+    <message>
+        <source>The installer file is corrupted %1</source>
+        <translation>安装文件已损坏：%1</translation>
+    </message>
+    <message>
+        <source>The installer file has unsupported format %1</source>
+        <translation>安装文件的格式不受支持：%1</translation>
+    </message>
 </context>
 </TS>
