@@ -154,7 +154,6 @@ void HelperDaemonClient::launchUninstallerProxy(const QString &productId,
                                                 const QString &keyPathCode,
                                                 const QString &productInfoPath)
 {
-    m_operationIsInstall = false;
     m_taskClock.start();
     qDebug() << "Uninstalling " << productId;
     if (!daemonIsGenuine("uninstall")) {
@@ -283,9 +282,10 @@ void HelperDaemonClient::onStatusReply(QNetworkReply *reply)
 
 void HelperDaemonClient::failTask(const QString &status)
 {
-    const char *kind = m_operationIsInstall ? "Installation" : "Uninstallation";
-    qDebug() << kind << " failed, " << status << ", " << m_taskUuid;
-    // One pass, so a reason that itself holds "%1" or "%2" stays as the daemon sent it.
-    Q_EMIT installerFinished(
-        false, QStringLiteral("%2 failed.<br>%1").arg(status, QString::fromLatin1(kind)));
+    // Every task this client starts is a removal.
+    qDebug() << "Uninstallation"
+             << " failed, " << status << ", " << m_taskUuid;
+    // The format's one placeholder, so a reason that itself holds "%1" stays as the daemon sent
+    // it.
+    Q_EMIT installerFinished(false, QStringLiteral("Uninstallation failed.<br>%1").arg(status));
 }

@@ -74,9 +74,6 @@ private:
     QString m_taskUuid;
     QByteArray m_taskId; // as the daemon sent it
     bool m_startedPending = false;
-    // Names the kind of a failed task in its text ("Installation" or "Uninstallation"); every
-    // task this client starts is a removal.
-    bool m_operationIsInstall = false;
     qint64 m_daemonUserId;
     int m_taskDeadlineMs = defaultTaskDeadlineMs;
     QElapsedTimer m_taskClock;
