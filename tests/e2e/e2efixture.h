@@ -296,10 +296,17 @@ public:
         env.insert("DISPLAY", m_display);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("XDG_RUNTIME_DIR", QDir::homePath());
+        // On xcb, Qt's accessibility bridge asks for the session bus as the window is built.
+        // Without an address, D-Bus forks to autolaunch one from the display, and the forked
+        // child walks its open files with malloc: in the sanitizer build a lock another thread
+        // held at the fork is never freed there, the child hangs and the launcher with it,
+        // before its window. A bus address where no bus listens fails at once instead. (What
+        // a screen reader hears on a real bus is the accessibility tests' part.)
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QDir::homePath() + "/no-session-bus");
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start(program, arguments);
-        m_process.waitForStarted();
+        m_started = m_process.waitForStarted();
     }
     ~Launcher()
     {
@@ -307,6 +314,8 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+        // A sanitizer's report is on stderr: what a failed wait has not shown yet is shown now.
+        printStandardError();
     }
 
     // The launcher's messages so far, without their time stamps.
@@ -327,25 +336,33 @@ public:
     // "Tab space" the other button of a two-button box.
     bool answerBox(int ordinal, const QString &keys, int timeoutMs = 60000)
     {
-        if (!QTest::qWaitFor([&] { return boxesShown() >= ordinal; }, timeoutMs))
+        if (!QTest::qWaitFor([&] { return boxesShown() >= ordinal; }, timeoutMs)) {
+            explain(QString("box %1 was not shown").arg(ordinal));
             return false;
+        }
         QElapsedTimer clock;
         clock.start();
+        QByteArray window;
         while (clock.elapsed() < 15000) {
-            const QByteArray window =
-                xdotool({"search", "--onlyvisible", "--name", "^Orlumo Depot Launcher$"})
-                    .split('\n')
-                    .value(0);
+            window = xdotool({"search", "--onlyvisible", "--name", "^Orlumo Depot Launcher$"})
+                         .split('\n')
+                         .value(0);
             if (!window.isEmpty()) {
                 QThread::msleep(300); // let the box finish mapping before it gets the keys
                 if (!xdotool(QStringList{"windowfocus", "--sync", QString::fromLatin1(window),
                                          "key", "--clearmodifiers", "--delay", "150"} +
                              keys.split(' '))
-                         .isNull())
-                    return waitForBoxGone(window);
+                         .isNull()) {
+                    if (waitForBoxGone(window))
+                        return true;
+                    explain(QString("box %1 stayed after the keys %2").arg(ordinal).arg(keys));
+                    return false;
+                }
             }
             QThread::msleep(200);
         }
+        explain(window.isEmpty() ? QString("box %1 never appeared on screen").arg(ordinal)
+                                 : QString("box %1 could not be given the keys").arg(ordinal));
         return false;
     }
 
@@ -364,11 +381,38 @@ public:
                     .isNull();
     }
 
-    bool waitForExit(int timeoutMs = 60000) { return m_process.waitForFinished(timeoutMs); }
+    bool waitForExit(int timeoutMs = 60000)
+    {
+        if (!m_started) {
+            explain("the launcher did not start: " + m_process.errorString());
+            return false;
+        }
+        // An end already seen while an earlier wait processed events counts: Qt's own wait
+        // says false for a process that is no longer running.
+        if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs))
+            return true;
+        explain("the launcher did not exit");
+        return false;
+    }
     int exitCode() const { return m_process.exitCode(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:
+    // Says why a wait failed: the end of the install log and what the launcher wrote on stderr.
+    void explain(const QString &what)
+    {
+        const QStringList lines = log();
+        qWarning().noquote() << what << "- the install log's last lines:\n  "
+                             << lines.mid(qMax(0, int(lines.size()) - 25)).join("\n  ");
+        printStandardError();
+    }
+    void printStandardError()
+    {
+        const QByteArray text = m_process.readAllStandardError();
+        if (!text.isEmpty())
+            qWarning().noquote() << "the launcher's stderr:\n" << text;
+    }
+
     QByteArray xdotool(const QStringList &arguments) const
     {
         QProcess process;
@@ -393,6 +437,7 @@ private:
 
     QString m_display;
     QProcess m_process;
+    bool m_started = false;
 };
 
 // A copy of the launcher inside an application bundle of the given name, so that the bundle

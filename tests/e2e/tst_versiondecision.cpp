@@ -15,6 +15,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("keys"); // the answer to the question; empty: none asked
         QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer"); // the caption of the button the keys chose
         QTest::addColumn<bool>("installs");
 
         const QString same = "This version of Orlumo Depot (v2.1.0) is installed already.\\n\\n"
@@ -23,19 +24,21 @@ private Q_SLOTS:
             "A newer version of Orlumo Depot (v2.2.0) is installed already.\\n\\nPlease uninstall "
             "it first and then launch this installer again.\\n\\nClick \\\"Force\\\" button to "
             "install over the existing version (not safe).";
-        QTest::newRow("update over 2.0.0") << "2.0.0" << QStringList() << ""
-                                           << "" << true;
-        QTest::newRow("same version with -silent") << "2.1.0" << QStringList{"-silent"} << ""
-                                                   << "" << true;
-        QTest::newRow("same version, NO") << "2.1.0" << QStringList() << "Return" << same << false;
+        QTest::newRow("update over 2.0.0")
+            << "2.0.0" << QStringList() << QString() << QString() << QString() << true;
+        QTest::newRow("same version with -silent")
+            << "2.1.0" << QStringList{"-silent"} << QString() << QString() << QString() << true;
+        QTest::newRow("same version, NO")
+            << "2.1.0" << QStringList() << "Return" << same << "NO" << false;
         QTest::newRow("newer installed, FORCE")
-            << "2.2.0" << QStringList() << "Tab space" << newer << true;
+            << "2.2.0" << QStringList() << "Tab space" << newer << "FORCE" << true;
         QTest::newRow("newer installed, CLOSE")
-            << "2.2.0" << QStringList() << "Return" << newer << false;
+            << "2.2.0" << QStringList() << "Return" << newer << "CLOSE" << false;
+        // Escape is the box's CLOSE, not a box closed without an answer.
         QTest::newRow("newer installed, Escape")
-            << "2.2.0" << QStringList() << "Escape" << newer << false;
-        QTest::newRow("newer installed with -SILENT") << "2.2.0" << QStringList{"-SILENT"} << ""
-                                                      << "" << true;
+            << "2.2.0" << QStringList() << "Escape" << newer << "CLOSE" << false;
+        QTest::newRow("newer installed with -SILENT")
+            << "2.2.0" << QStringList{"-SILENT"} << QString() << QString() << QString() << true;
     }
 
     void decisions()
@@ -44,6 +47,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, keys);
         QFETCH(QString, question);
+        QFETCH(QString, answer);
         QFETCH(bool, installs);
 
         E2e::FreshHome home;
@@ -60,13 +64,14 @@ private Q_SLOTS:
         QCOMPARE(launcher.exitCode(), 0);
 
         const QStringList boxes =
-            E2e::Launcher::log().filter(QRegularExpression("^Message displayed"));
+            E2e::Launcher::log().filter(QRegularExpression("^Message (displayed|answered)"));
         if (question.isEmpty())
             QCOMPARE(boxes, QStringList());
         else
-            QCOMPARE(boxes, QStringList{"Message displayed, title:  \"Orlumo Depot Launcher\" , "
-                                        "text:  \"" +
-                                        question + "\""});
+            QCOMPARE(boxes, (QStringList{"Message displayed, title:  \"Orlumo Depot Launcher\" , "
+                                         "text:  \"" +
+                                             question + "\"",
+                                         "Message answered: \"" + answer + "\""}));
 
         const bool downloaded = !depot.accessLog().filter("GET /downloads/").isEmpty();
         QCOMPARE(downloaded, installs);
