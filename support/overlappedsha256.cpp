@@ -44,8 +44,11 @@ struct OverlappedSha256::Shared
             const auto [index, count] = queued.front();
             queued.pop_front();
             hashing = true;
+            // Read under the lock: the caller may grow the set meanwhile, which moves the
+            // vector's entries (the blocks themselves stay where they are).
+            const char *block = blocks[size_t(index)].get();
             lock.unlock();
-            hash.addData(blocks[size_t(index)].get(), count);
+            hash.addData(block, count);
             lock.lock();
             hashing = false;
             idle.push_back(index);
