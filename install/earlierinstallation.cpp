@@ -75,8 +75,8 @@ QList<qint64> EarlierInstallation::stillRunning() const
     return running;
 }
 
-bool EarlierInstallation::waitForEnd(
-    const std::function<void(const QList<qint64> &)> &waiting) const
+bool EarlierInstallation::waitForEnd(const std::function<void(const QList<qint64> &)> &waiting,
+                                     const CancelToken &stop) const
 {
     QList<qint64> running = stillRunning();
     if (running.isEmpty())
@@ -88,6 +88,10 @@ bool EarlierInstallation::waitForEnd(
     QElapsedTimer waited;
     waited.start();
     while (!running.isEmpty()) {
+        if (stop.isCancelled()) {
+            qDebug() << "No longer waiting for the earlier administrator command: cancelled";
+            return false;
+        }
         if (waited.elapsed() >= options.bound.count()) {
             qDebug() << "An earlier administrator command still installs after"
                      << waited.elapsed() / 1000 << "s, pid" << running;

@@ -8,6 +8,8 @@
 // process id given again to a later process is not taken for the command.
 #pragma once
 
+#include "support/canceltoken.h"
+
 #include <QList>
 #include <QString>
 
@@ -39,8 +41,10 @@ public:
 
     // Returns true at once when no earlier command runs; otherwise calls waiting once (with
     // their process ids), looks again every poll interval and returns true once none runs,
-    // false when the bound passed with one still running. Blocks: call it off the GUI thread.
-    [[nodiscard]] bool waitForEnd(const std::function<void(const QList<qint64> &)> &waiting) const;
+    // false when the bound passed with one still running, or as soon as stop is cancelled.
+    // Blocks: call it off the GUI thread.
+    [[nodiscard]] bool waitForEnd(const std::function<void(const QList<qint64> &)> &waiting,
+                                  const CancelToken &stop = CancelToken()) const;
 
     // What the status line says while the run waits, and the box when the bound passed.
     static const char waitingText[];

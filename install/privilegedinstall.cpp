@@ -36,17 +36,27 @@ void PrivilegedInstall::start(const VerifiedPackage &package, const QString &tar
     const QString source = PrivilegedInstallScript::script(package, target, options);
     qDebug() << "About to launch the script: '" << source << "'";
     outcomeWanted = true;
+    dropped = CancelToken();
+    const CancelToken stop = dropped;
     const quint64 run = ++runs;
     const AppleScriptRunner runner = runAppleScript;
     const EarlierInstallation earlier(earlierInstallation);
-    worker = QThread::create([this, run, runner, source, beforeScript, earlier] {
+    worker = QThread::create([this, run, runner, source, beforeScript, earlier, stop] {
         // A killed launcher's command may still install: two at once would race over the
         // package, so this one waits for it, within a bound.
         bool waited = false;
-        const bool earlierEnded = earlier.waitForEnd([this, &waited](const QList<qint64> &) {
-            waited = true;
-            Q_EMIT waitingForEarlier(true);
-        });
+        const bool earlierEnded = earlier.waitForEnd(
+            [this, &waited](const QList<qint64> &) {
+                waited = true;
+                Q_EMIT waitingForEarlier(true);
+            },
+            stop);
+        // A run given up meanwhile asks for no password and installs nothing.
+        if (stop.isCancelled()) {
+            QMetaObject::invokeMethod(
+                this, [this, run] { onScriptEnded(run, false, {}, false); }, Qt::QueuedConnection);
+            return;
+        }
         if (!earlierEnded) {
             QMetaObject::invokeMethod(
                 this, [this, run] { onScriptEnded(run, false, {}, true); }, Qt::QueuedConnection);
@@ -120,12 +130,11 @@ QString PrivilegedInstall::failureText(const QVariantMap &errorInfo)
         message = userText(PrivilegedInstallScript::itemMissingMessage);
     else if (number.isValid() && number.toInt() == PrivilegedInstallScript::diskFullStatus)
         // The words a full disk gets on the user's side, with the system's own reason.
-        message = userText(
-            QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
-            {errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey))
-                 .toString()
-                 .trimmed(),
-             qt_error_string(ENOSPC)});
+        message = userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
+                           {errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey))
+                                .toString()
+                                .trimmed(),
+                            qt_error_string(ENOSPC)});
     if (message.isEmpty())
         message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     if (!message.trimmed().isEmpty())

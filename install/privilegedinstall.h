@@ -8,6 +8,7 @@
 
 #include "install/earlierinstallation.h"
 #include "install/verifiedpackage.h"
+#include "support/canceltoken.h"
 #include "support/systemenvironment.h"
 
 #include <QObject>
@@ -61,7 +62,12 @@ public:
     bool isRunning() const { return worker != nullptr; }
     // The running script's outcome is no longer wanted: when it ends, a log line says how it
     // ended and endedUnwanted follows instead of ended. No effect when nothing runs.
-    void dropOutcome() { outcomeWanted = false; }
+    // A script still waiting for an earlier run's command is not run at all.
+    void dropOutcome()
+    {
+        outcomeWanted = false;
+        dropped.cancel();
+    }
     // Blocks until a running script has ended; no signal follows for it.
     void waitForEnd();
 
@@ -95,4 +101,6 @@ private:
     // a later script's.
     quint64 runs = 0;
     bool outcomeWanted = true;
+    // Read on the worker thread: cancelled by dropOutcome, made anew by start.
+    CancelToken dropped;
 };

@@ -3,6 +3,7 @@
 // that follows. Also disk images through the whole installer: unmounting after installation,
 // and destruction while a mount is still running.
 #include "install/administratorscript.h"
+#include "install/earlierinstallation.h"
 #include "install/privilegedinstallscript.h"
 #include "install/productinstaller.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,6 +30,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -491,10 +494,12 @@ private Q_SLOTS:
         QVERIFY(installer);
         const QString package = installer->installerFilePath();
         std::atomic<bool> release{false};
+        std::atomic<bool> started{false};
         std::atomic<bool> ended{false};
         // A failed check returns early: the script must end for the destructor to return.
         const std::shared_ptr<void> releaseOnReturn(nullptr, [&](void *) { release = true; });
         installer->setAppleScriptRunner([&](const QString &, QVariantMap &) {
+            started = true;
             while (!release)
                 QThread::msleep(5);
             ended = true;
@@ -502,6 +507,8 @@ private Q_SLOTS:
         });
         QSignalSpy finished(installer.get(), &ProductInstaller::finished);
         installer->launchInstallerLocally("/");
+        // Root has the package (a run cancelled before the script starts runs none).
+        QTRY_VERIFY(started);
         installer->cancel();
         QTest::qWait(50);
         QVERIFY(QFileInfo::exists(package));
@@ -515,6 +522,49 @@ private Q_SLOTS:
         QVERIFY(ended);
         QVERIFY(!QFileInfo::exists(package));
         QCOMPARE(finished.size(), 0);
+    }
+
+    // Cancelled while it waits for a killed launcher's command that still installs: once that
+    // command ends, this run's script does not run (no password prompt, no install the user
+    // gave up), and the window's close is not held until the wait's bound.
+    void cancelWhileWaitingForAnEarlierCommand()
+    {
+        FakeTools tools;
+        fakeInstaller(tools);
+        auto installer = readyInstaller("/d/Orlumo%20Depot.pkg", "xar!", tools);
+        QVERIFY(installer);
+        QTemporaryDir staging;
+        QProcess earlier;
+        earlier.start("/bin/sh", {"-c", "sleep 60; : /tmp/OrlumoInstall.$$.XXXXXX"});
+        QVERIFY(earlier.waitForStarted());
+        const qint64 earlierPid = earlier.processId();
+        const QString folder = staging.path() + QString("/OrlumoInstall.%1.a1B2c3").arg(earlierPid);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        EarlierInstallation::Options wait;
+        wait.stagingFolder = staging.path();
+        wait.ownerId = qint64(getuid());
+        wait.bound = std::chrono::seconds(60);
+        wait.pollInterval = std::chrono::milliseconds(20);
+        installer->setEarlierInstallationWait(wait);
+        std::atomic<bool> scriptRan{false};
+        installer->setAppleScriptRunner([&](const QString &, QVariantMap &) {
+            scriptRan = true;
+            return true;
+        });
+        QSignalSpy waiting(installer.get(), &ProductInstaller::waitingForEarlierInstallation);
+        installer->launchInstallerLocally("/");
+        QVERIFY(waiting.wait(5000));
+        installer->cancel();
+        // The earlier command ends while the GUI thread is held in the destructor.
+        std::thread ender([&] {
+            QThread::msleep(200);
+            ::kill(pid_t(earlierPid), SIGKILL);
+        });
+        installer.reset();
+        ender.join();
+        earlier.waitForFinished();
+        QVERIFY(!scriptRan);
     }
 
     // A same-user program rewrites what the launcher downloaded or unpacked between its
