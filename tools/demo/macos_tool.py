@@ -201,8 +201,11 @@ def ditto(machine, arguments):
                     os.makedirs(path, exist_ok=True)
                 else:
                     os.makedirs(os.path.dirname(path), exist_ok=True)
+                    # In 64 KiB pieces, which the allocator hands out again and again: each
+                    # fresh 1 MiB piece was a new mapping whose pages faulted in one by one,
+                    # which made this two to three times slower than bsdtar on a 1 GiB package.
                     with source.open(info) as data, open(path, "wb") as out:
-                        shutil.copyfileobj(data, out, 1024 * 1024)
+                        shutil.copyfileobj(data, out, 64 * 1024)
                     if mode & 0o777:
                         os.chmod(path, mode & 0o777)
         # Last, as ditto does, so that nothing is written through a link from the archive.
