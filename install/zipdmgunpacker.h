@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 
 class ZipDMGUnpacker : public QObject
 {
