@@ -18,9 +18,6 @@ public:
     void cancel() const { state->store(true, std::memory_order_release); }
     bool isCancelled() const { return state->load(std::memory_order_acquire); }
 
-    // Whether other is a copy of this token (the same run).
-    bool sameRunAs(const CancelToken &other) const { return state == other.state; }
-
 private:
     std::shared_ptr<std::atomic<bool>> state;
 };
