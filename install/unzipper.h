@@ -9,7 +9,6 @@
 
 #include "install/freespace.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
