@@ -43,7 +43,9 @@ QString makeFolder(const QString &staging)
 // What an earlier command left when it was stopped before its trap ran (its launcher killed
 // with it, a power loss while it ran): folders of our name, root's own (owner 0, mode 0700, a
 // folder and not a link: find does not follow one), whose shell no longer runs as root's
-// with our folder in its command. An image attached from such a folder (it is always mounted
+// with our folder in its command, and that no process of root's names in its arguments (a tool
+// the shell started, such as the installer, may outlive it). An image attached from such a
+// folder (it is always mounted
 // at its volume folder, which hdiutil lists under /private on macOS) is detached first; a
 // folder whose image stays attached is kept, so a mounted volume is never emptied. Nothing a
 // user made can match: another user's folder is not root's, and one that is a link is never
@@ -57,7 +59,9 @@ QString sweepSteps(const QString &staging, const QString &detach,
                "continue;; esac; case $x in ''|*[!A-Za-z0-9]*) continue;; esac; [ -n "
                "\"$(/usr/bin/find \"$f\" -prune -type d -user 0 -perm 700)\" ] || continue; "
                "/bin/ps -ww -o uid= -o args= -p \"$p\" 2>/dev/null | /usr/bin/grep -Eq '^ *0 "
-               ".*%2' && continue; case $(%3 info -plist 2>/dev/null) in "
+               ".*%2' && continue; /bin/ps -ax -ww -o uid= -o args= 2>/dev/null | F=\"$f/\" "
+               "/usr/bin/awk '$1 == 0 && index($0, ENVIRON[\"F\"]) { u = 1 } END { exit !u }' "
+               "&& continue; case $(%3 info -plist 2>/dev/null) in "
                "*\"<string>$f/volume</string>\"*|*\"<string>/private$f/volume</string>\"*) %4 "
                "\"$f/volume\" >/dev/null 2>&1 || continue;; esac; /bin/rm -rf \"$f\"; done")
         .arg(prefix, QLatin1String("OrlumoInstall[.]"), systemTool(environment, "/usr/bin/hdiutil"),

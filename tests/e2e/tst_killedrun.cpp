@@ -54,6 +54,9 @@ private Q_SLOTS:
             for (const bool image : {false, true}) {
                 const QString kind = image ? "image" : "zip";
                 for (const QString step : {"download", "quit", "installer"}) {
+                    // The command runs only at the last step.
+                    if (action == "kill with command" && step != "installer")
+                        continue;
                     const QString name = kind + ", " + step + ", " + action;
                     QTest::newRow(qPrintable(name)) << image << step << action;
                 }
@@ -157,7 +160,7 @@ private Q_SLOTS:
             }
         } // SIGKILL, unless it ended
         if (action == "kill with command") {
-            QCOMPARE(machine.attachedImages().size(), 1);
+            QCOMPARE(machine.attachedImages().size(), diskImage ? 1 : 0);
             QCOMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries).size(), 1);
         }
         if (!fullVolume.isEmpty()) {

@@ -168,6 +168,8 @@ private Q_SLOTS:
         QTest::newRow("root's folder, its shell ended, its image attached") << "image" << true;
         QTest::newRow("root's folder, its image does not detach") << "stuck image" << false;
         QTest::newRow("root's folder, its shell running") << "folder" << false;
+        QTest::newRow("root's folder, its shell ended, its installer running")
+            << "tool running" << false;
         QTest::newRow("link to root's folder") << "link" << false;
         QTest::newRow("mode 0755") << "mode 0755" << false;
         QTest::newRow("another user's") << "another user's" << false;
@@ -184,10 +186,16 @@ private Q_SLOTS:
         QTemporaryDir downloads;
         auto process = shell();
         QVERIFY(process);
-        const bool ended = kind == "ended" || kind.contains("image");
+        const bool ended = kind == "ended" || kind.contains("image") || kind == "tool running";
         const QString left = plant(staging.path(), ended ? "folder" : kind,
                                    ended ? endedProcess() : process->processId());
         QVERIFY(TestUtil::writeFile(left + "/archive.zip", "half a copy"));
+        // A tool the ended shell started, still reading from the folder.
+        QProcess tool;
+        if (kind == "tool running") {
+            tool.start("/bin/sh", {"-c", "sleep 30", "installer", left + "/tree/Orlumo Depot.pkg"});
+            QVERIFY(tool.waitForStarted());
+        }
         FakeTools tools;
         const QString hdiutil = "/usr/bin/hdiutil";
         if (kind.contains("image")) {
@@ -232,6 +240,8 @@ private Q_SLOTS:
                      .entryList({"OrlumoInstall.*"}, QDir::AllEntries | QDir::System)
                      .size(),
                  removed ? 0 : 1);
+        tool.kill();
+        tool.waitForFinished();
         process->kill();
         process->waitForFinished();
     }

@@ -145,7 +145,9 @@ private Q_SLOTS:
                    "''|0*|*[!0-9]*) continue;; esac; case $x in ''|*[!A-Za-z0-9]*) continue;; "
                    "esac; [ -n \"$(/usr/bin/find \"$f\" -prune -type d -user 0 -perm 700)\" ] || "
                    "continue; /bin/ps -ww -o uid= -o args= -p \"$p\" 2>/dev/null | "
-                   "/usr/bin/grep -Eq '^ *0 .*OrlumoInstall[.]' && continue; case "
+                   "/usr/bin/grep -Eq '^ *0 .*OrlumoInstall[.]' && continue; /bin/ps -ax -ww -o "
+                   "uid= -o args= 2>/dev/null | F=\"$f/\" /usr/bin/awk '$1 == 0 && index($0, "
+                   "ENVIRON[\"F\"]) { u = 1 } END { exit !u }' && continue; case "
                    "$(/usr/bin/hdiutil info -plist 2>/dev/null) in "
                    "*\"<string>$f/volume</string>\"*|*\"<string>/private$f/volume</string>\"*) " +
                    detach +

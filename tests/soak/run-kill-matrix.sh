@@ -3,10 +3,12 @@
 # install, exit 0 and leave no file in the download folder, no attached image and no root-side
 # folder (see tests/e2e/tst_killedrun.cpp and tests/soak/README.md). Steps: half the download,
 # the archive unpacked or the image attached while the Depot app is asked to quit, the
-# administrator command running; for a zip archive and a disk image each. Actions: SIGKILL; the
+# administrator command running; for a zip archive and a disk image each. Actions: SIGKILL of
+# the launcher; SIGKILL of the launcher and its administrator command (a power loss); the
 # download folder's own volume (a tmpfs) filled at that step; and, in a private mount namespace
 # whose /tmp is a small tmpfs, /tmp filled at that step. Each series runs under the machine-wide
-# demo-depot lock. Needs root for the mounts; the rows that cannot mount are skipped.
+# demo-depot lock, in a mount namespace of its own. Needs root for the mounts; the rows that
+# cannot mount are skipped.
 #
 #   tests/soak/run-kill-matrix.sh [build folder]     (default: build)
 set -eu
@@ -19,20 +21,29 @@ run() {
     grep -E "^(PASS|FAIL|SKIP|Totals)|Loc:" "$out" || true
     return $rc
 }
-echo "Kill matrix: SIGKILL and a full download volume at each step"
-ORLUMO_KILL_MATRIX=all run env QT_QPA_PLATFORM=offscreen \
-    "$build/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun || status=1
+work=$(mktemp -d /var/tmp/orlumo-kill-matrix-XXXXXX)
+trap 'rm -rf "$work" "$out"' EXIT
+if ! unshare -m true 2>/dev/null; then
+    echo "Kill matrix: SIGKILL and a full download volume at each step"
+    echo "SKIP   : the rows that kill the administrator command too, and the /tmp rows" \
+        "(no private mount namespace here)"
+    ORLUMO_KILL_MATRIX=all run env QT_QPA_PLATFORM=offscreen \
+        "$build/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun || status=1
+    exit $status
+fi
+# Each series runs in a private mount namespace whose /tmp is a tmpfs of its own, so the
+# root-side folders there are this run's: the test finds the administrator command's shell by
+# its folder, and checks that none is left. The X server's socket lives there too.
+echo "Kill matrix: SIGKILL (of the launcher, and of it with its administrator command) and a" \
+    "full download volume at each step"
+run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o mode=1777 tmpfs /tmp &&
+    exec env QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
+    "$0/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun' "$build" || status=1
 echo "Kill matrix: a full /tmp at each step (private mount namespace)"
 # The test's HOME and the demo depot's run folder live outside /tmp, which the namespace
 # replaces with a 160 MB tmpfs of its own: root's copy of the package is what fills it.
-work=$(mktemp -d /var/tmp/orlumo-kill-matrix-XXXXXX)
-trap 'rm -rf "$work" "$out"' EXIT
-if unshare -m true 2>/dev/null; then
-    run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o size=160m tmpfs /tmp &&
-        exec env TMPDIR="$0" QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
-        ORLUMO_KILL_MATRIX_TMP=1 "$1/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun' \
-        "$work" "$build" || status=1
-else
-    echo "SKIP   : no private mount namespace here"
-fi
+run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o size=160m,mode=1777 tmpfs /tmp &&
+    exec env TMPDIR="$0" QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
+    ORLUMO_KILL_MATRIX_TMP=1 "$1/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun' \
+    "$work" "$build" || status=1
 exit $status
