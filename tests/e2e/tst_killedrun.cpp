@@ -164,6 +164,10 @@ private Q_SLOTS:
             QCOMPARE(QDir("/tmp").entryList({"OrlumoInstall.*"}, QDir::AllEntries).size(), 1);
         }
         if (!fullVolume.isEmpty()) {
+            // For the matrix's report.
+            qInfo("first run on the full volume: exit %d%s%s", firstExit,
+                  firstBoxes.isEmpty() ? "" : ", ",
+                  firstBoxes.isEmpty() ? "" : qPrintable(firstBoxes.first().section("text:", 1)));
             // Installed, when nothing was left to write, or one box in plain words.
             QVERIFY2(firstExit == 0 || (firstExit == 1 && firstBoxes.size() == 1),
                      qPrintable(firstBoxes.join('\n')));

@@ -18,7 +18,7 @@ out=$(mktemp)
 run() {
     rc=0
     flock /tmp/orlumo-test-lock-demo-depot "$@" >"$out" 2>&1 || rc=$?
-    grep -E "^(PASS|FAIL|SKIP|Totals)|Loc:" "$out" || true
+    grep -E "^(PASS|FAIL|SKIP|QINFO|Totals)|Loc:" "$out" || true
     return $rc
 }
 work=$(mktemp -d /var/tmp/orlumo-kill-matrix-XXXXXX)
@@ -41,8 +41,11 @@ run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o mode=1777 tmp
     "$0/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun' "$build" || status=1
 echo "Kill matrix: a full /tmp at each step (private mount namespace)"
 # The test's HOME and the demo depot's run folder live outside /tmp, which the namespace
-# replaces with a 160 MB tmpfs of its own: root's copy of the package is what fills it.
+# replaces with a 160 MB tmpfs of its own: root's copy of the package is what fills it. They
+# get a tmpfs of their own too: with them on /var/tmp, while other work kept that disk busy,
+# the simulated Depot app did not come up in time in any row of this series.
 run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o size=160m,mode=1777 tmpfs /tmp &&
+    mount -t tmpfs -o mode=700 tmpfs "$0" &&
     exec env TMPDIR="$0" QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
     ORLUMO_KILL_MATRIX_TMP=1 "$1/tests/tst_e2e" E2eKilledRun killedAtAStepThenANormalRun' \
     "$work" "$build" || status=1
