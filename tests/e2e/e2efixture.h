@@ -198,9 +198,16 @@ public:
                waitForDepotApp();
     }
     // Waits for the simulated Depot app to have started (its pid file written).
+    // When it has not, its last log line says why (an app that could not listen on its
+    // channel leaves without a pid file).
     bool waitForDepotApp(int timeoutMs = 10000) const
     {
-        return QTest::qWaitFor([this] { return depotAppPid() > 0; }, timeoutMs);
+        if (QTest::qWaitFor([this] { return depotAppPid() > 0; }, timeoutMs))
+            return true;
+        const QStringList log = depotAppLog();
+        qWarning("the simulated Depot app did not start; its log ends: %s",
+                 log.isEmpty() ? "(empty)" : qPrintable(log.last()));
+        return false;
     }
     // Ends a simulated Depot app that is still running, and waits for it to go. A launcher
     // that has just opened it may exit before the app has written its pid, so after an "open"
@@ -209,7 +216,7 @@ public:
     void stopDepotApp() const
     {
         if (depotAppPid() <= 0 && !calls("open").isEmpty())
-            (void)waitForDepotApp(5000);
+            (void)QTest::qWaitFor([this] { return depotAppPid() > 0; }, 5000);
         const qint64 pid = depotAppPid();
         if (pid <= 0)
             return;

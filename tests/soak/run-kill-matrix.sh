@@ -21,7 +21,11 @@ run() {
     grep -E "^(PASS|FAIL|SKIP|QINFO|Totals)|Loc:" "$out" || true
     return $rc
 }
-work=$(mktemp -d /var/tmp/orlumo-kill-matrix-XXXXXX)
+# A short name: the homes the test makes below it nest two temporary folders deep, and the
+# simulated Depot app's command channel, a Unix socket in the innermost one, must fit in the
+# 108 bytes of a socket address (104 on macOS). Under a longer name the app could not listen
+# ("QLocalServer::listen: Unknown error 22", EINVAL) and never came up in any /tmp row.
+work=$(mktemp -d /var/tmp/okm.XXXXXX)
 trap 'rm -rf "$work" "$out"' EXIT
 if ! unshare -m true 2>/dev/null; then
     echo "Kill matrix: SIGKILL and a full download volume at each step"
@@ -42,8 +46,7 @@ run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o mode=1777 tmp
 echo "Kill matrix: a full /tmp at each step (private mount namespace)"
 # The test's HOME and the demo depot's run folder live outside /tmp, which the namespace
 # replaces with a 160 MB tmpfs of its own: root's copy of the package is what fills it. They
-# get a tmpfs of their own too: with them on /var/tmp, while other work kept that disk busy,
-# the simulated Depot app did not come up in time in any row of this series.
+# get a tmpfs of their own too, so that the state of the disk below /var/tmp plays no part.
 run unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs -o size=160m,mode=1777 tmpfs /tmp &&
     mount -t tmpfs -o mode=700 tmpfs "$0" &&
     exec env TMPDIR="$0" QT_QPA_PLATFORM=offscreen ORLUMO_KILL_MATRIX=all \
