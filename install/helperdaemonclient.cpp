@@ -285,7 +285,9 @@ void HelperDaemonClient::failTask(const QString &status)
     // Every task this client starts is a removal.
     qDebug() << "Uninstallation"
              << " failed, " << status << ", " << m_taskUuid;
-    // The format's one placeholder, so a reason that itself holds "%1" stays as the daemon sent
-    // it.
-    Q_EMIT installerFinished(false, QStringLiteral("Uninstallation failed.<br>%1").arg(status));
+    // One pass over the format, so a reason that itself holds "%1" stays as the daemon sent it;
+    // made with userText so that the box reads in the user's language (the daemon's own status
+    // word stays as it came).
+    Q_EMIT installerFinished(
+        false, userText(QT_TRANSLATE_NOOP("Messages", "Uninstallation failed.<br>%1"), {status}));
 }

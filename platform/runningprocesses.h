@@ -28,7 +28,8 @@ struct ProcessStart
 {
     // False for no such process, or one that has ended and waits to be reaped.
     bool running = false;
-    // The process's real user id.
+    // The process's effective user id, the one ps -o uid shows (what root's own sweep of
+    // earlier folders reads, so that both tell a command alive the same way).
     qint64 ownerId = -1;
     // When it started, in milliseconds since 1970 (UTC); precise to a clock tick.
     qint64 startedMsecs = 0;

@@ -73,7 +73,7 @@ int orlumo_process_start(int pid, unsigned int *owner, long long *seconds, int *
         return 0;
     if (info.kp_proc.p_stat == SZOMB)
         return 0;
-    *owner = (unsigned int)info.kp_eproc.e_pcred.p_ruid;
+    *owner = (unsigned int)info.kp_eproc.e_ucred.cr_uid;
     *seconds = (long long)info.kp_proc.p_starttime.tv_sec;
     *microseconds = (int)info.kp_proc.p_starttime.tv_usec;
     return 1;

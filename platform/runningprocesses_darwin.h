@@ -14,7 +14,7 @@ extern "C" {
  * and *count is 0. */
 int orlumo_processes_running(const char *executable, int *process_ids, int capacity, int *count);
 
-/* Whether process pid runs (1) or not (0: no such process, or a zombie), and then its real
+/* Whether process pid runs (1) or not (0: no such process, or a zombie), and then its effective
  * user id and start (seconds and microseconds since 1970), by sysctl's KERN_PROC_PID, which
  * answers for any user's process. */
 int orlumo_process_start(int pid, unsigned int *owner, long long *seconds, int *microseconds);

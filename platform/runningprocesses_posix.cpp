@@ -110,6 +110,7 @@ ProcessStart processStart(qint64 pid)
     const qint64 bootMsecs = (qint64(now.tv_sec) - qint64(sinceBoot.tv_sec)) * 1000 +
                              (qint64(now.tv_nsec) - qint64(sinceBoot.tv_nsec)) / 1000000;
     result.running = true;
+    // /proc/<pid> belongs to the process's effective user.
     result.ownerId = qint64(info.st_uid);
     result.startedMsecs = bootMsecs + ticks * 1000 / ticksPerSecond;
     return result;

@@ -279,6 +279,10 @@ Bitte versuchen Sie es später erneut.</translation>
         <translation>Die Installation ist fehlgeschlagen.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>Die Deinstallation ist fehlgeschlagen.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Das Installationspaket konnte nicht geöffnet werden.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

@@ -279,6 +279,10 @@ Vuelva a intentarlo más tarde.</translation>
         <translation>La instalación ha fallado.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>La desinstalación ha fallado.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>No se ha podido abrir el paquete de instalación.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

@@ -279,6 +279,10 @@ Veuillez réessayer plus tard.</translation>
         <translation>L’installation a échoué.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>La désinstallation a échoué.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Impossible d’ouvrir le paquet d’installation.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

@@ -279,6 +279,10 @@ Riprova più tardi.</translation>
         <translation>Installazione non riuscita.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>La disinstallazione non è riuscita.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Impossibile aprire il pacchetto di installazione.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

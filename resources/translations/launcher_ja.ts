@@ -279,6 +279,10 @@ Please try again later.</source>
         <translation>インストールに失敗しました。&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>アンインストールに失敗しました。&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>インストーラパッケージを開けませんでした。&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

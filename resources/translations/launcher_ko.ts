@@ -279,6 +279,10 @@ Please try again later.</source>
         <translation>설치하지 못했습니다.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>제거하지 못했습니다.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>설치 패키지를 열지 못했습니다.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

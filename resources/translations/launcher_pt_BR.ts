@@ -279,6 +279,10 @@ Tente novamente mais tarde.</translation>
         <translation>A instalação falhou.&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>Falha na desinstalação.&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>Não foi possível abrir o pacote de instalação.&lt;br&gt;&lt;br&gt;%1</translation>
     </message>

@@ -279,6 +279,10 @@ Please try again later.</source>
         <translation>安装失败。&lt;br&gt;%1</translation>
     </message>
     <message>
+        <source>Uninstallation failed.&lt;br&gt;%1</source>
+        <translation>卸载失败。&lt;br&gt;%1</translation>
+    </message>
+    <message>
         <source>Failed to open the installer package.&lt;br&gt;&lt;br&gt;%1</source>
         <translation>无法打开安装包。&lt;br&gt;&lt;br&gt;%1</translation>
     </message>
