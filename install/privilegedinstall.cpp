@@ -118,25 +118,26 @@ QString PrivilegedInstall::failureText(const QVariantMap &errorInfo)
                                                       "installer.<br>%1"),
                         {supportLink()});
     const QVariant number = errorInfo.value(QLatin1String(platform::appleScriptErrorNumberKey));
+    const QString scriptMessage =
+        errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
     QString message;
-    if (number.isValid() && number.toInt() == platform::appleScriptUserCanceled)
-        message = userText(
-            QT_TRANSLATE_NOOP("Messages", "The administrator password is required to do this."));
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageChangedStatus)
-        message = userText(PrivilegedInstallScript::packageChangedMessage);
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::packageNotSignedStatus)
-        message = userText(PrivilegedInstallScript::packageNotSignedMessage);
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::itemMissingStatus)
-        message = userText(PrivilegedInstallScript::itemMissingMessage);
-    else if (number.isValid() && number.toInt() == PrivilegedInstallScript::diskFullStatus)
-        // The words a full disk gets on the user's side, with the system's own reason.
-        message = userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
-                           {errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey))
-                                .toString()
-                                .trimmed(),
-                            qt_error_string(ENOSPC)});
+    if (number.isValid()) {
+        const int code = number.toInt();
+        if (code == platform::appleScriptUserCanceled)
+            message = userText(QT_TRANSLATE_NOOP(
+                "Messages", "The administrator password is required to do this."));
+        else if (code == PrivilegedInstallScript::packageChangedStatus)
+            message = userText(PrivilegedInstallScript::packageChangedMessage);
+        else if (code == PrivilegedInstallScript::packageNotSignedStatus)
+            message = userText(PrivilegedInstallScript::packageNotSignedMessage);
+        else if (code == PrivilegedInstallScript::itemMissingStatus)
+            message = userText(PrivilegedInstallScript::itemMissingMessage);
+        else if (code == PrivilegedInstallScript::diskFullStatus)
+            // The words a full disk gets on the user's side, with the system's own reason.
+            message = ioFailureText(scriptMessage.trimmed(), qt_error_string(ENOSPC));
+    }
     if (message.isEmpty())
-        message = errorInfo.value(QLatin1String(platform::appleScriptErrorMessageKey)).toString();
+        message = scriptMessage;
     if (!message.trimmed().isEmpty())
         return message;
     // The error number is not for translators: the sentence reads the same with or without.

@@ -791,8 +791,7 @@ bool FileDownloader::drainToFile()
 // made room: the download ends at once, and its partial file goes to give the room back.
 void FileDownloader::failWriting()
 {
-    const QString message = userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"),
-                                     {targetPath, file->errorString()});
+    const QString message = ioFailureText(targetPath, file->errorString());
     qDebug() << message;
     releaseTransfer();
     removeTarget();

@@ -154,6 +154,11 @@ QString composedText(const QString &pattern, const QStringList &arguments)
     return english;
 }
 
+QString ioFailureText(const QString &path, const QString &reason)
+{
+    return userText(QT_TRANSLATE_NOOP("Messages", "I/O failure, %1 (%2)"), {path, reason});
+}
+
 QString translatedText(const QString &english)
 {
     return translated(english, 0);

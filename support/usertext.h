@@ -25,6 +25,11 @@ QString userText(const char *source, const QStringList &arguments = {});
 // arguments are.
 QString composedText(const QString &pattern, const QStringList &arguments);
 
+// A local file that could not be written, with the system's reason: the one sentence the
+// download and root's copy in /tmp both give for it, so a full disk reads the same wherever it
+// is met.
+QString ioFailureText(const QString &path, const QString &reason);
+
 // The text in the language of the installed translators; an English text that userText() did
 // not make (or has forgotten) comes back unchanged, and so does an unknown reason inside it.
 QString translatedText(const QString &english);
