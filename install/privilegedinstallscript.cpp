@@ -89,6 +89,10 @@ QString copyName(const VerifiedPackage &package)
     return name;
 }
 
+// The block size of the reader that brings root's copy into memory ahead of its hash: each
+// read asks the disk for much at once, for a buffer of 8 MiB.
+constexpr qint64 readAheadBlockBytes = 8 * 1024 * 1024;
+
 // Copies the user's file to "$c" without reading anything but a regular file's bytes: cp -RP
 // recreates a link or a named pipe instead of opening it, and refuses a folder over the file
 // made beforehand instead of copying what it holds. The subshell's file size limit (in the
@@ -119,10 +123,19 @@ QStringList copySteps(const VerifiedPackage &package, const Options &options)
                        "] || { case $e in %2) full \"$c\";; esac; %3; }")
             .arg(size)
             .arg(noSpace, changed),
+        // A clone shares no cached pages with the download, so its bytes come from the disk
+        // as they are hashed, and openssl reads in small pieces, waiting on the disk whenever
+        // the kernel's read-ahead falls behind. A reader in large blocks beside it runs ahead
+        // (the disk gives bytes faster than SHA-256 takes them) and the hash finds them in
+        // memory. It only reads root's own checked copy, and ends before the digest is looked
+        // at, so no process of the command outlives it. Where the copy moved the bytes they
+        // are in memory already and it costs a core a tenth of a second.
         // LibreSSL prints "SHA256(stdin)= <hex>" or "(stdin)= <hex>", OpenSSL 3
         // "SHA2-256(stdin)= <hex>": the digest is the last word.
-        QStringLiteral("s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" = "
-                       "%1 ] || %2")
+        QStringLiteral("/bin/dd if=\"$c\" of=/dev/null bs=%1 </dev/null >/dev/null 2>&1 & k=$!; "
+                       "s=$(/usr/bin/openssl dgst -sha256 < \"$c\"); h=$?; wait $k; [ $h -eq 0 ] "
+                       "|| exit 1; [ \"${s##* }\" = %2 ] || %3")
+            .arg(readAheadBlockBytes)
             .arg(shellQuoted(QString::fromLatin1(package.sha256)), changed),
     };
 }
@@ -171,7 +184,8 @@ QString rootSteps(const VerifiedPackage &package, const QString &target, const O
               << QStringLiteral("trap cleanup EXIT");
     } else {
         // Root's own folder, its own copy and its own extraction of that copy only.
-        steps << QStringLiteral("trap '/bin/rm -rf \"$d\"' EXIT");
+        // The wait: a removal started in the background ends first.
+        steps << QStringLiteral("trap 'wait; /bin/rm -rf \"$d\"' EXIT");
     }
     steps << QStringLiteral("c=\"$d/\"") + shellQuoted(copyName(package))
           << copySteps(package, options);
@@ -183,9 +197,11 @@ QString rootSteps(const VerifiedPackage &package, const QString &target, const O
                                     "exit 1; }")
                          .arg(noSpace)
               // The archive has given what it holds: its pages, not yet written to the disk,
-              // go now instead of being written back while the installer writes its own.
-              << QStringLiteral("/bin/rm -f \"$c\"")
-              << QStringLiteral("i=\"$d/tree/\"") + shellQuoted(package.itemInArchive)
+              // go now instead of being written back while the installer writes its own. Freeing
+              // a large file's pages takes a tenth of a second, which the installer need not
+              // wait for: it goes on beside it, and the folder's removal waits for it.
+              << QStringLiteral("/bin/rm -f \"$c\" & i=\"$d/tree/\"") +
+                     shellQuoted(package.itemInArchive)
               << itemCheck(false);
     } else if (package.isDiskImage()) {
         const QString attach =

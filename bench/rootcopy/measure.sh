@@ -25,6 +25,10 @@ if [ "$(id -u)" = 0 ] && command -v mkfs.xfs >/dev/null; then
   truncate -s 3G "$rootcopy_image"
   if mkfs.xfs -q -f -m reflink=1 "$rootcopy_image" && mount -o loop "$rootcopy_image" "$rootcopy_mount"; then
     cleanups+=("umount '$rootcopy_mount'; rm -f '$rootcopy_image'")
+    # A loop device reads its image through the page cache of the volume below, so a clone's
+    # "cold" bytes would come from memory or from the disk as that cache happens to hold them:
+    # with direct I/O each read goes to the disk, as a Mac's reads of a fresh clone do.
+    losetup --direct-io=on "$(findmnt -n -o SOURCE "$rootcopy_mount")" || true
     mkdir -p "$rootcopy_mount/tmp"
     chmod 1777 "$rootcopy_mount/tmp"
     cp "$data/1g.bin" "$rootcopy_mount/package.pkg"

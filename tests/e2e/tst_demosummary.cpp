@@ -25,7 +25,7 @@ private Q_SLOTS:
             "SHA-256 *, matched: the launcher logged \"Downloaded\" only after checking it",
             "Unpacking Orlumo-Depot-2.1.0.zip -> " + package,
             // Whole, its redirections included.
-            "Administrator *; s=$(/usr/bin/openssl dgst -sha256 < *) || exit 1; * >&2; * -> "
+            "Administrator *; s=$(/usr/bin/openssl dgst -sha256 < *); h=$?; * >&2; * -> "
             "succeeded",
             "simulated Mac ran: installer -pkg * -target /",
             "Opened /Applications/Orlumo Depot.app (simulated Mac ran: open -a /Applications/"

@@ -165,8 +165,9 @@ private Q_SLOTS:
                    "[ $r -eq 0 ] && [ -n \"$(/usr/bin/find \"$c\" -prune -type f -size 4c)\" ] "
                    "|| { case $e in *'No space left on device'*) full \"$c\";; esac; " +
                    changed +
-                   "; }; s=$(/usr/bin/openssl dgst -sha256 < \"$c\") || exit 1; [ \"${s##* }\" "
-                   "= 'ab12' ] || " +
+                   "; }; /bin/dd if=\"$c\" of=/dev/null bs=8388608 </dev/null >/dev/null 2>&1 & "
+                   "k=$!; s=$(/usr/bin/openssl dgst -sha256 < \"$c\"); h=$?; wait $k; [ $h -eq 0 "
+                   "] || exit 1; [ \"${s##* }\" = 'ab12' ] || " +
                    changed + "; ";
         };
         const QString itemCheck =
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QTest::newRow("flat package")
             << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.pkg", "ab12", 4, {}, {}} << false
             << start(hdiutilDetach) +
-                   "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'Orlumo Depot.pkg'; " +
+                   "trap 'wait; /bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'Orlumo Depot.pkg'; " +
                    copy("/Users/a/Depot/Orlumo Depot.pkg") + "i=\"$c\"; " + install;
         QTest::newRow("zip archive")
             << VerifiedPackage{"/Users/a/Depot/Orlumo Depot.zip",
@@ -186,12 +187,13 @@ private Q_SLOTS:
                                {},
                                "Orlumo-Depot-2.1/Orlumo Depot.pkg"}
             << false
-            << start(hdiutilDetach) + "trap '/bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
+            << start(hdiutilDetach) +
+                   "trap 'wait; /bin/rm -rf \"$d\"' EXIT; c=\"$d/\"'archive.zip'; " +
                    copy("/Users/a/Depot/Orlumo Depot.zip") +
                    "/bin/mkdir \"$d/tree\" || exit 1; e=$(/usr/bin/ditto -x -k \"$c\" "
                    "\"$d/tree\" 2>&1 >/dev/null) || { case $e in *'No space left on device'*) "
                    "full \"$d/tree\";; esac; printf '%s\\n' \"$e\" >&2; exit 1; }; /bin/rm -f "
-                   "\"$c\"; i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
+                   "\"$c\" & i=\"$d/tree/\"'Orlumo-Depot-2.1/Orlumo Depot.pkg'; " +
                    itemCheck + install;
         const QString imageStart =
             " >/dev/null 2>&1; /bin/rm -f \"$d/image.dmg\"; /bin/rmdir \"$d/volume\" \"$d\" "
