@@ -10,8 +10,13 @@
 # The figures before this one leave gigabytes of dirty pages; their writing back would fall
 # into these short runs.
 sync
+# Each run ends at once, without its tear-down, and so leaves its run lock behind: the next one
+# would take over a dead launcher's lock (a second lock file written through to the disk, about a
+# millisecond), which a start after a normal end never meets. The lock goes before every run,
+# outside the timing.
+run_lock="$HOME/.local/share/Orlumo/Orlumo Depot Launcher/Depot/.lock"
 startup_figure() {
-  FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure "$1" "$2" -- \
+  PREPARE="rm -f '$run_lock'" FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure "$1" "$2" -- \
     "$build/bench/startup/bench_startup_$3" -- "$build/bench/startup/bench_startup_$4"
 }
 # The first goal, kept for reference: an empty window never loads the font configuration.
@@ -30,12 +35,12 @@ startup_figure "start-up vs Qt window with a line of text and the launcher's lib
 # place of the system's roots), until the request's header has arrived; against the same
 # launcher until its window is painted. Then, for reference, the same until the request's
 # connection arrives, before any TLS.
-FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
+PREPARE="rm -f '$run_lock'" FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
   "first catalogue request on the wire (after the TLS handshake) vs the window shown" "≤ 1.5" -- \
   "$build/bench/startup/bench_first_request" tls "$demo_build/demo-depot/ca.pem" \
   "$demo_build/demo-depot/server.pem" "$demo_build/demo-depot/server.key" -- \
   "$build/bench/startup/bench_startup_launcher"
-FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
+PREPARE="rm -f '$run_lock'" FIGURE_RUNS=$((runs * 10)) FIGURE_WARMUP=3 figure \
   "first catalogue request's connection (before TLS) vs the window shown" "reference only" -- \
   "$build/bench/startup/bench_first_request" -- "$build/bench/startup/bench_startup_launcher"
 
