@@ -23,20 +23,11 @@
 
 using ZipFixture::Entry;
 
+using TestUtil::isLink;
+using TestUtil::permissionsAt;
+using TestUtil::treeOf;
+
 namespace {
-
-mode_t permissionsAt(const QString &path)
-{
-    struct stat info;
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-bool isLink(const QString &path)
-{
-    return QFileInfo(path).isSymLink();
-}
 
 QByteArray randomBytes(int size)
 {
@@ -45,30 +36,6 @@ QByteArray randomBytes(int size)
     for (char &byte : data)
         byte = char(generator.bounded(256));
     return data;
-}
-
-// Every item below root, links not followed, hidden ones too: "path/" for a folder,
-// "path mode sha256" for a file, "path -> target" for a link.
-QStringList treeOf(const QString &root)
-{
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (isLink(path))
-            lines << relative + " -> " + QFile::symLinkTarget(path);
-        else if (QFileInfo(path).isDir())
-            lines << relative + "/";
-        else
-            lines << QString("%1 %2 %3")
-                         .arg(relative)
-                         .arg(permissionsAt(path), 0, 8)
-                         .arg(QString::fromLatin1(Sha256::hexHash(TestUtil::readFile(path))));
-    }
-    lines.sort();
-    return lines;
 }
 
 // count files in folders of a bundle, with a few modes: every fifth several chunks of

@@ -1,10 +1,15 @@
 #include "testutil.h"
 
+#include "support/sha256.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -175,4 +180,39 @@ QByteArray TestUtil::gzipRepeated(const QByteArray &unit, int count)
         for (int shift = 0; shift < 32; shift += 8)
             out += char((value >> shift) & 0xff);
     return out;
+}
+
+mode_t TestUtil::permissionsAt(const QString &path)
+{
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+bool TestUtil::isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+QStringList TestUtil::treeOf(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (isLink(path))
+            lines << relative + " -> " + QFile::symLinkTarget(path);
+        else if (QFileInfo(path).isDir())
+            lines << relative + "/";
+        else
+            lines << QString("%1 %2 %3")
+                         .arg(relative)
+                         .arg(permissionsAt(path), 0, 8)
+                         .arg(QString::fromLatin1(Sha256::hexHash(readFile(path))));
+    }
+    lines.sort();
+    return lines;
 }

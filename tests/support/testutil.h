@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace TestUtil {
 
 // Build and source folders of the tests, and the built launcher.
@@ -56,6 +58,15 @@ QByteArray readFile(const QString &path);
 [[nodiscard]] bool writeFile(const QString &path, const QByteArray &data);
 // The log's lines with the "<ctime>:" prefix removed from those that carry one.
 QStringList logMessages(const QString &path = installLogPath());
+// A path's permission bits with set-user-ID and the like (07777; 0 when it cannot be read), and
+// whether it is a link, neither following a link.
+mode_t permissionsAt(const QString &path);
+bool isLink(const QString &path);
+// Every item below root, links not followed, hidden ones too, sorted: "path/" for a folder,
+// "path mode sha256" for a file (the mode in octal), "path -> target" for a link (its target
+// made absolute).
+QStringList treeOf(const QString &root);
+
 // data in the gzip format, made by the gzip tool (empty when it fails).
 QByteArray gzip(const QByteArray &data);
 // A gzip stream that inflates to count copies of unit, made without ever holding them all:

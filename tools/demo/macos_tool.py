@@ -9,13 +9,17 @@ Scenario switches (files in the machine's scenario/ folder):
 
 import os
 import plistlib
+import queue
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import sys
+import threading
 import time
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simmac  # noqa: E402
@@ -79,9 +83,143 @@ def mdls(machine, arguments):
     simmac.fail("%s: could not find %s." % ("mdls", path))
 
 
+# Entries are copied in pieces of 1 MiB through a few buffers made once per entry and reused:
+# fresh buffers fault their pages in anew for every piece, and smaller pieces cost more calls
+# than they save in cache misses. The writes of a large entry run beside the reads, the inflate
+# and the CRC (see _Writer): on one thread, as bsdtar does it, the CRC alone takes a quarter.
+PIECE_SIZE = 1 << 20
+# Pieces waiting for the writer thread besides the one it writes: enough to ride out an uneven
+# read or write, few enough to keep the memory at a few MiB.
+WRITE_QUEUE = 2
+LOCAL_HEADER = struct.Struct("<4s22xHH")
+# What reading a damaged archive raises besides OSError: a bad directory, header or CRC, a
+# damaged stream, an archive cut short, an encrypted or unsupported entry. Each fails as any
+# damaged archive does, with the tool's one line.
+DAMAGED_ARCHIVE = (zipfile.BadZipFile, zlib.error, EOFError, NotImplementedError, RuntimeError)
+
+
+class _Writer:
+    """Writes pieces to an open file descriptor in the order given. Threaded, the writes run on a
+    thread of their own, so that reading, inflating and checking the next piece overlap them
+    (os.write, zlib's inflate and crc32 let go of the interpreter lock while they work); a piece
+    handed in must then stay unchanged until WRITE_QUEUE + 1 more pieces have been handed in
+    after it. Leaving the `with` block waits for every write; the first failed write's OSError
+    is raised there, or by a `write` after it."""
+
+    def __init__(self, fd, threaded):
+        self._fd = fd
+        self._error = None
+        self._pieces = queue.Queue(WRITE_QUEUE) if threaded else None
+        self._thread = threading.Thread(target=self._run, daemon=True) if threaded else None
+
+    def __enter__(self):
+        if self._thread is not None:
+            self._thread.start()
+        return self
+
+    def __exit__(self, error_type, error, trace):
+        if self._thread is not None:
+            self._pieces.put(None)
+            self._thread.join()
+        if error_type is None and self._error is not None:
+            raise self._error
+
+    def _write_all(self, piece):
+        view = memoryview(piece)
+        while view:
+            view = view[os.write(self._fd, view):]
+
+    def _run(self):
+        # After a failed write the rest are taken and dropped: the reader never waits on a full
+        # queue, and stops at its next write.
+        while (piece := self._pieces.get()) is not None:
+            if self._error is None:
+                try:
+                    self._write_all(piece)
+                except OSError as error:
+                    self._error = error
+
+    def write(self, piece):
+        if self._error is not None:
+            raise self._error
+        if self._thread is None:
+            self._write_all(piece)
+        else:
+            self._pieces.put(piece)
+
+
+def copy_entry_data(data, info, out):
+    """Writes a stored or deflated entry to the open file descriptor `out`, reading its raw data
+    from the unbuffered archive file `data`, positioned at it. The CRC-32 and the size are
+    checked against the archive's directory; zipfile.BadZipFile when they differ or the archive
+    ends early (what was written stays), zlib.error on a damaged stream, OSError on a failed
+    read or write."""
+    inflater = zlib.decompressobj(-zlib.MAX_WBITS) \
+        if info.compress_type == zipfile.ZIP_DEFLATED else None
+    left = info.compress_size
+    # The writer holds at most WRITE_QUEUE queued pieces and the one it writes, so in a ring of
+    # one buffer more the next one to read into is never one still to be written.
+    ring = [memoryview(bytearray(min(left, PIECE_SIZE)))
+            for _ in range(WRITE_QUEUE + 2 if left > PIECE_SIZE else 1)]
+    crc = size = turn = 0
+    with _Writer(out, threaded=len(ring) > 1) as writer:
+        while left:
+            buffer = ring[turn % len(ring)]
+            turn += 1
+            count = data.readinto(buffer[:min(left, PIECE_SIZE)])
+            if not count:
+                raise zipfile.BadZipFile("Archive ends inside %r" % info.filename)
+            left -= count
+            piece = buffer[:count] if inflater is None else inflater.decompress(buffer[:count])
+            writer.write(piece)
+            crc = zlib.crc32(piece, crc)
+            size += len(piece)
+        if inflater is not None:
+            piece = inflater.flush()
+            writer.write(piece)
+            crc = zlib.crc32(piece, crc)
+            size += len(piece)
+    if crc != info.CRC:
+        raise zipfile.BadZipFile("Bad CRC-32 for file %r" % info.filename)
+    if size != info.file_size:
+        raise zipfile.BadZipFile("Bad size for file %r" % info.filename)
+
+
+def extract_file(archive, data, info, path):
+    """Writes the file entry `info` of the open ZipFile `archive` to a new file at path (mode
+    0666 less the umask); `data` is the same archive opened again unbuffered, for the fast copy
+    of stored and deflated entries. Raises what zipfile raises for a damaged or unsupported
+    entry, and what copy_entry_data raises."""
+    # Opening the entry checks its local header as zipfile does (signature, name, encryption
+    # and the like), so a damaged one fails with zipfile's own words.
+    with archive.open(info) as entry:
+        if info.compress_type not in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+            with open(path, "wb") as out:
+                shutil.copyfileobj(entry, out, 64 * 1024)
+            return
+    data.seek(info.header_offset)
+    _, name_length, extra_length = LOCAL_HEADER.unpack(data.read(LOCAL_HEADER.size))
+    data.seek(info.header_offset + LOCAL_HEADER.size + name_length + extra_length)
+    out = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+    try:
+        copy_entry_data(data, info, out)
+    finally:
+        os.close(out)
+
+
 def extract_image(image, mount_point):
-    with zipfile.ZipFile(image) as archive:
-        archive.extractall(mount_point)
+    """What attaching a simulated image (a zip archive) shows at mount_point: its entries
+    extracted as zipfile's extractall makes them (files and folders, ".", ".." and empty parts
+    left out of the names, no modes, a link's entry a file naming its target)."""
+    with zipfile.ZipFile(image) as archive, open(image, "rb", buffering=0) as data:
+        for info in archive.infolist():
+            parts = [part for part in info.filename.split("/") if part not in ("", ".", "..")]
+            path = os.path.join(mount_point, *parts)
+            if info.is_dir():
+                os.makedirs(path, exist_ok=True)
+            else:
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                extract_file(archive, data, info, path)
 
 
 def hdiutil(machine, arguments):
@@ -100,7 +238,7 @@ def hdiutil(machine, arguments):
         try:
             os.makedirs(mount_point, exist_ok="-mountpoint" in arguments)
             extract_image(image, mount_point)
-        except (OSError, zipfile.BadZipFile):
+        except (OSError,) + DAMAGED_ARCHIVE:
             shutil.rmtree(mount_point, ignore_errors=True)
             simmac.fail("hdiutil: attach failed - image not recognized")
         machine.note_attached(image, mount_point)
@@ -135,7 +273,7 @@ def diskutil(machine, arguments):
         try:
             os.makedirs(mount_point, exist_ok=True)
             extract_image(image, mount_point)
-        except (OSError, zipfile.BadZipFile):
+        except (OSError,) + DAMAGED_ARCHIVE:
             simmac.fail("Could not attach %s" % image)
         machine.note_attached(image, mount_point)
         sys.stdout.write(plistlib.dumps({"system-entities": [
@@ -188,7 +326,7 @@ def ditto(machine, arguments):
     try:
         os.makedirs(folder, exist_ok=True)
         links = []
-        with zipfile.ZipFile(archive) as source:
+        with zipfile.ZipFile(archive) as source, open(archive, "rb", buffering=0) as data:
             for info in source.infolist():
                 parts = [part for part in info.filename.split("/") if part not in ("", ".")]
                 if not parts or ".." in parts:
@@ -201,18 +339,14 @@ def ditto(machine, arguments):
                     os.makedirs(path, exist_ok=True)
                 else:
                     os.makedirs(os.path.dirname(path), exist_ok=True)
-                    # In 64 KiB pieces, which the allocator hands out again and again: each
-                    # fresh 1 MiB piece was a new mapping whose pages faulted in one by one,
-                    # which made this two to three times slower than bsdtar on a 1 GiB package.
-                    with source.open(info) as data, open(path, "wb") as out:
-                        shutil.copyfileobj(data, out, 64 * 1024)
+                    extract_file(source, data, info, path)
                     if mode & 0o777:
                         os.chmod(path, mode & 0o777)
         # Last, as ditto does, so that nothing is written through a link from the archive.
         for path, target in links:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             os.symlink(target, path)
-    except (OSError, zipfile.BadZipFile, UnicodeDecodeError) as error:
+    except (OSError, UnicodeDecodeError) + DAMAGED_ARCHIVE as error:
         simmac.fail("ditto: %s: %s" % (archive, error))
     return 0
 
