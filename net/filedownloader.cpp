@@ -7,6 +7,7 @@
 #include "net/resumerecord.h"
 #include "net/threadnetworkmanager.h"
 
+#include "platform/storage.h"
 #include "support/safefile.h"
 #include "support/usertext.h"
 
@@ -26,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -92,11 +94,17 @@ QUrl parsedUrl(const QString &url)
 
 } // namespace
 
-FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {}
+FileDownloader::FileDownloader(QObject *parent)
+    : QObject(parent), uncachedWrite(platform::writeUncached)
+{
+}
 
 FileDownloader::~FileDownloader()
 {
     releaseReply();
+    // What was hashed is in the file, for a later run to continue, however this one ends.
+    if (file && file->isOpen())
+        (void)writeHeldBytes();
 }
 
 const char *FileDownloader::phaseName(Phase phase)
@@ -382,6 +390,8 @@ void FileDownloader::releaseReply()
         rateTimer->stop();
     if (stallTimer)
         stallTimer->stop();
+    if (heldBytesTimer)
+        heldBytesTimer->stop();
     if (!reply)
         return;
     reply->disconnect(this);
@@ -398,6 +408,9 @@ void FileDownloader::releaseTransfer()
     networkManager = nullptr;
     releaseReply();
     memory.reset();
+    // A suspended file holds every byte the download took; one cancelled goes anyway.
+    if (file && file->isOpen())
+        (void)writeHeldBytes();
     resetArrivalHash();
     if (file) {
         file->close();
@@ -583,6 +596,7 @@ bool FileDownloader::openTargetFile(QString &error)
         if (file->size() != resumeOffset)
             file->resize(resumeOffset);
         file->seek(resumeOffset);
+        writtenBytes = resumeOffset;
         return true;
     }
     QDir().mkpath(QFileInfo(targetPath).absolutePath());
@@ -601,6 +615,8 @@ bool FileDownloader::openTargetFile(QString &error)
                          {targetPath, reason});
         return false;
     }
+    // Each file finds out anew whether its file system takes uncached writes.
+    writesUncached = true;
     // A retry within this run continues after the bytes it hashed; the first request of a
     // resumed download hashes what the earlier run left, through the descriptor it appends to.
     if (hashedBytes != resumeOffset && !hashEarlierBytes()) {
@@ -611,6 +627,7 @@ bool FileDownloader::openTargetFile(QString &error)
         file->resize(resumeOffset);
     if (file->pos() != resumeOffset)
         file->seek(resumeOffset);
+    writtenBytes = resumeOffset;
     return true;
 }
 
@@ -618,6 +635,7 @@ void FileDownloader::resetArrivalHash()
 {
     arrivalHash.hexResult(); // discards the running digest
     hashedBytes = 0;
+    writtenBytes = 0;
 }
 
 // Read once, when the download resumes them: the resume checks (a SHA-256 that will cover the
@@ -644,6 +662,8 @@ bool FileDownloader::hashEarlierBytes()
         hashedBytes += count;
     }
     resumeOffset = hashedBytes;
+    // Read from the file, so in it already.
+    writtenBytes = hashedBytes;
     return true;
 }
 
@@ -769,22 +789,100 @@ bool FileDownloader::drainToFile()
         // thread: one copy out of the reply, and the hashing beside the next reads and writes.
         qint64 room = 0;
         char *into = arrivalHash.space(room);
-        const qint64 count =
-            reply->read(into, std::min({reply->bytesAvailable(), writeChunkSize, room}));
+        const qint64 count = reply->read(into, std::min(reply->bytesAvailable(), room));
         if (count <= 0)
             return true;
-        // A write the disk cut short reports no reason; writing the rest again brings the
-        // system's own ("No space left on device") into the file's error text.
-        for (qint64 done = 0; done < count;) {
-            const qint64 written = file->write(into + done, count - done);
-            if (written <= 0)
-                return false;
-            done += written;
-        }
+        // The block's bytes not in the file yet end where this read ended. They go once the
+        // block is full, in one write past the cache, before the hash's thread takes the block;
+        // through the cache they go at once, as they always did.
+        const qint64 unwritten = hashedBytes + count - writtenBytes;
+        if ((count == room || !writesUncached) && !writeOut(into + count - unwritten, unwritten))
+            return false;
         arrivalHash.commit(count);
         hashedBytes += count;
     }
+    if (hashedBytes > writtenBytes && !(heldBytesTimer && heldBytesTimer->isActive())) {
+        if (!heldBytesTimer) {
+            heldBytesTimer = new QTimer(this);
+            heldBytesTimer->setSingleShot(true);
+            connect(heldBytesTimer, &QTimer::timeout, this, &FileDownloader::writeHeldBytesInTime);
+        }
+        heldBytesTimer->start(heldBytesMaxWaitMs);
+    }
     return true;
+}
+
+void FileDownloader::writeHeldBytesInTime()
+{
+    if (file && file->isOpen() && attemptInFlight() && !writeHeldBytes())
+        failWriting();
+}
+
+// The bytes from writtenBytes on, which sit in the hash's current block at an address that is
+// the file offset modulo the alignment (blocks start at page boundaries, and at file offsets
+// that are multiples of the block size). What lies before the first aligned offset and after
+// the last goes through the cache; the aligned run between goes past it.
+bool FileDownloader::writeOut(const char *data, qint64 size)
+{
+    constexpr qint64 alignment = platform::uncachedWriteAlignment;
+    static_assert(OverlappedSha256::blockSize % alignment == 0 &&
+                  qint64(OverlappedSha256::blockAlignment) % alignment == 0);
+    Q_ASSERT(qint64(quintptr(data) % alignment) == writtenBytes % alignment);
+    const qint64 head =
+        writesUncached ? std::min(size, (alignment - writtenBytes % alignment) % alignment) : size;
+    if (!writeCached(data, head))
+        return false;
+    data += head;
+    size -= head;
+    const qint64 aligned = size - size % alignment;
+    if (aligned > 0) {
+        const qint64 written = uncachedWrite(int(file->handle()), data, aligned, writtenBytes);
+        if (written < 0 && errno == EINVAL) {
+            writesUncached = false;
+            qCDebug(lcDownload) << "Writing" << targetPath
+                                << "through the page cache: its file system refuses uncached "
+                                   "writes";
+        }
+        // A short or failed write leaves the rest to the cached path, which either writes it or
+        // fails with the system's reason in the file's error text.
+        if (written > 0) {
+            writtenBytes += written;
+            data += written;
+            size -= written;
+        }
+    }
+    return writeCached(data, size);
+}
+
+bool FileDownloader::writeCached(const char *data, qint64 size)
+{
+    if (size <= 0)
+        return true;
+    // An uncached write goes to its own offset and leaves the file's position behind.
+    if (file->pos() != writtenBytes && !file->seek(writtenBytes))
+        return false;
+    // A write the disk cut short reports no reason; writing the rest again brings the system's
+    // own ("No space left on device") into the file's error text.
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file->write(data + done, std::min(size - done, writeChunkSize));
+        if (written <= 0)
+            return false;
+        done += written;
+        writtenBytes += written;
+    }
+    return true;
+}
+
+// The bytes held back for a block still filling, written before the file is looked at,
+// continued or left for a later run. Nothing is held when the cached path writes at once.
+bool FileDownloader::writeHeldBytes()
+{
+    const qint64 unwritten = hashedBytes - writtenBytes;
+    if (unwritten <= 0)
+        return true;
+    qint64 room = 0;
+    char *end = arrivalHash.space(room);
+    return writeOut(end - unwritten, unwritten);
 }
 
 // Nothing another address could change, and nothing a retry would mend before the user has
@@ -830,7 +928,7 @@ void FileDownloader::dataReady(QNetworkReply *finishedReply)
         Q_EMIT finished(this);
         return;
     }
-    if (drainToFile()) {
+    if (drainToFile() && writeHeldBytes()) {
         if (hasAnnouncedLength(file->size()))
             finalizeFile();
         return;
@@ -970,8 +1068,11 @@ void FileDownloader::handleNetworkError(const QNetworkReply &failedReply)
 void FileDownloader::scheduleRetry(const QString &message)
 {
     releaseReply();
-    if (file)
-        file->flush();
+    // The next attempt continues after what was hashed, which must all be in the file.
+    if (file && file->isOpen() && !writeHeldBytes()) {
+        failWriting();
+        return;
+    }
     if (retryCount >= maxRetries) {
         fail(message, true);
         return;

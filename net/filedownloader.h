@@ -8,6 +8,12 @@
 // cannot change what the digest vouches for; only the bytes an earlier run left are read, once,
 // when a download resumes them.
 //
+// The package is written past the page cache in whole blocks (platform::writeUncached), so that
+// the gigabyte just downloaded leaves no dirty pages for root's copy and the installer to wait
+// on while they are written back; the bytes of a block wait in the hash's block until it is
+// full, and go to the file before anything looks at it (a retry, the end, a suspend). A file
+// system that refuses such writes gets the same bytes through the cache.
+//
 // A downloader works from the event loop of the thread that created it and reports through
 // finished, errorOccurred and the progress signals. Where it stands is one Phase, changed only
 // through setPhase, which traces every change under the logging category "orlumo.download"
@@ -47,10 +53,15 @@ public:
     // the processor lags behind the network: 2 MiB downloads as fast as 8 MiB on loopback (on 2
     // cores and on 15) with a fifth less peak memory; 1 MiB takes more system time.
     static constexpr qint64 readChunkSize = 2 * 1024 * 1024;
-    // What one write to the file takes. Larger writes make the kernel use large page-cache
-    // folios, which on virtual machines that hand free memory back to the host are several
-    // times slower to fill now and then; 64 KiB writes stay at full speed.
+    // What one write to the file through the page cache takes. Larger writes make the kernel
+    // use large page-cache folios, which on virtual machines that hand free memory back to the
+    // host are several times slower to fill now and then; 64 KiB writes stay at full speed.
+    // Writes past the cache take a whole hash block (1 MiB) at a time.
     static constexpr qint64 writeChunkSize = 64 * 1024;
+    // The longest the bytes of a block still filling wait before they go to the file anyway
+    // (through the cache), so that a slow or stalled transfer keeps its file as current as a
+    // cached write would, and a killed run loses no more than this much of what arrived.
+    static constexpr int heldBytesMaxWaitMs = 200;
     // A transfer with no data moving for this long is aborted and retried.
     static constexpr int defaultTransferTimeoutMs = 30000;
     // A transfer whose average rate over one window falls below this floor is aborted and
@@ -145,6 +156,13 @@ public:
         minimumBytesPerSecond = bytesPerSecond;
         minimumRateWindowMs = windowMs;
     }
+    // How a run of whole aligned blocks goes to the file past the page cache: as
+    // platform::writeUncached (the default), returning the bytes written or -1 with errno set.
+    // Once it fails with EINVAL the download writes the rest of that file through the cache;
+    // any other shortfall is written again through the cache, which reports the reason.
+    using UncachedWrite =
+        std::function<qint64(int fd, const char *data, qint64 size, qint64 offset)>;
+    void setUncachedWrite(UncachedWrite write) { uncachedWrite = std::move(write); }
     // Asked in file mode once an answer tells the resource's length (whole bytes, of which
     // toFetch are still to come), before any of its body is written: false, with error the
     // user's text, fails the download at once as a failure on this machine.
@@ -202,6 +220,10 @@ private:
     void startStallWatch();
     void checkStall();
     [[nodiscard]] bool drainToFile();
+    [[nodiscard]] bool writeOut(const char *data, qint64 size);
+    [[nodiscard]] bool writeCached(const char *data, qint64 size);
+    [[nodiscard]] bool writeHeldBytes();
+    void writeHeldBytesInTime();
     [[nodiscard]] bool roomForResponse();
     void failWriting();
     void removeTarget();
@@ -258,6 +280,16 @@ private:
     // a retry continues from, never the file's size on disk, which another program may change.
     OverlappedSha256 arrivalHash;
     qint64 hashedBytes = 0;
+    // How many of the hashed bytes are in the file; the rest (less than a block) wait at the end
+    // of the hash's current block for it to fill.
+    qint64 writtenBytes = 0;
+    // Whether whole blocks of the current file still go past the page cache; cleared for the
+    // file once its file system refuses.
+    bool writesUncached = true;
+    UncachedWrite uncachedWrite;
+    // Runs while bytes are held, for heldBytesMaxWaitMs from the first; child object, created on
+    // first use.
+    QTimer *heldBytesTimer = nullptr;
     QByteArray receivedDigest;
     qint64 receivedBytes = -1;
     int transferTimeoutMs = defaultTransferTimeoutMs;

@@ -1,5 +1,6 @@
 // The volumes files are written to: how much room a volume has for what the user asks of it,
-// and flushing a file so that it survives a crash or a power loss.
+// flushing a file so that it survives a crash or a power loss, and writing a large file past
+// the page cache.
 #pragma once
 
 #include <QByteArray>
@@ -30,5 +31,17 @@ VolumeSpace volumeSpaceOfExistingPath(const QString &existingPath);
 // which also empties the drive's own cache; fsync elsewhere). False when it could not, with
 // errno set.
 [[nodiscard]] bool flushToStorage(int fd);
+
+// What a write past the page cache must be aligned to: the memory it comes from, the file
+// offset it goes to and its length are multiples of this (O_DIRECT's rule off macOS; the
+// common logical block size of 512 and 4096 byte devices alike).
+inline constexpr qint64 uncachedWriteAlignment = 4096;
+// Writes size bytes from data at offset of the open file fd straight to the device, past the
+// page cache (O_DIRECT for this one call off macOS, F_NOCACHE on macOS), so that a large file
+// leaves no dirty pages behind for later writers to wait on; data, offset and size are aligned
+// to uncachedWriteAlignment. Returns the bytes written (fewer on a short write), or -1 with
+// errno set: EINVAL where the file system or device takes no such writes. The descriptor's
+// flags and offset are as before either way.
+[[nodiscard]] qint64 writeUncached(int fd, const char *data, qint64 size, qint64 offset);
 
 } // namespace platform

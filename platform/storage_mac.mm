@@ -1,4 +1,5 @@
-// The volumes through the URL resource values the Finder shows, and F_FULLFSYNC.
+// The volumes through the URL resource values the Finder shows, F_FULLFSYNC, and F_NOCACHE set
+// for a single write.
 #include "platform/storage.h"
 
 #import <Foundation/Foundation.h>
@@ -43,6 +44,22 @@ bool flushToStorage(int fd)
             return false;
     }
     return true;
+}
+
+qint64 writeUncached(int fd, const char *data, qint64 size, qint64 offset)
+{
+    // Set for this write alone, like O_DIRECT elsewhere: reads of an earlier run's bytes and
+    // the unaligned pieces keep the cache.
+    if (::fcntl(fd, F_NOCACHE, 1) != 0)
+        return -1;
+    ssize_t written = 0;
+    do {
+        written = ::pwrite(fd, data, size_t(size), off_t(offset));
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    (void)::fcntl(fd, F_NOCACHE, 0);
+    errno = writeError;
+    return qint64(written);
 }
 
 } // namespace platform

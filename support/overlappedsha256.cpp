@@ -75,8 +75,8 @@ char *OverlappedSha256::space(qint64 &room)
     if (filling < 0) {
         std::unique_lock<std::mutex> lock(shared->mutex);
         if (shared->idle.empty() && shared->blocks.size() < size_t(blockCount)) {
-            // On a 64-byte boundary, where OpenSSL's SHA-256 reads its input fastest.
-            shared->blocks.emplace_back(static_cast<char *>(std::aligned_alloc(64, blockSize)));
+            shared->blocks.emplace_back(
+                static_cast<char *>(std::aligned_alloc(blockAlignment, blockSize)));
             shared->idle.push_back(int(shared->blocks.size()) - 1);
         }
         shared->done.wait(lock, [this] { return !shared->idle.empty(); });

@@ -10,12 +10,17 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <memory>
 
 class OverlappedSha256
 {
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
+    // Where each block starts in memory: a page boundary, so that a block, and any run of it
+    // that starts at a multiple of this, can be written to a file past the page cache as it is
+    // (which takes page-aligned memory); OpenSSL's SHA-256 reads it at full speed too.
+    static constexpr std::size_t blockAlignment = 4096;
     static constexpr int blockCount = 4;
 
     OverlappedSha256();
