@@ -141,12 +141,15 @@ QStringList copySteps(const VerifiedPackage &package, const Options &options)
 }
 
 // The item, in root's own extraction or volume, must be there and not a link: a flat package
-// from an archive, a flat or bundle-style package on an image.
+// from an archive, a flat or bundle-style package on an image. Only root can change what is
+// below its folder, so the shell's own tests (-L looks at the link itself, -f and -d at what it
+// names) answer as find -prune -type would, without starting a process on the way to the
+// installer.
 QString itemCheck(bool folderAllowed)
 {
-    return QStringLiteral("[ -n \"$(/usr/bin/find \"$i\" -prune %1)\" ] || ")
-               .arg(folderAllowed ? QStringLiteral("\\( -type f -o -type d \\)")
-                                  : QStringLiteral("-type f")) +
+    return QStringLiteral("[ ! -L \"$i\" ] && %1 || ")
+               .arg(folderAllowed ? QStringLiteral("{ [ -f \"$i\" ] || [ -d \"$i\" ]; }")
+                                  : QStringLiteral("[ -f \"$i\" ]")) +
            refusal(itemMissingMessage, itemMissingStatus);
 }
 

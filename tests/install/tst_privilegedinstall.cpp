@@ -171,7 +171,7 @@ private Q_SLOTS:
                    changed + "; ";
         };
         const QString itemCheck =
-            "[ -n \"$(/usr/bin/find \"$i\" -prune -type f)\" ] || { echo 'The installer "
+            "[ ! -L \"$i\" ] && [ -f \"$i\" ] || { echo 'The installer "
             "package was not found in the verified download, so nothing was installed.' >&2; "
             "exit 67; }; ";
         const QString install = "/usr/sbin/installer -pkg \"$i\" -target '/Volumes/Bob'\\''s'";
@@ -200,7 +200,7 @@ private Q_SLOTS:
             "2>/dev/null; }; trap cleanup EXIT; c=\"$d/\"'image.dmg'; " +
             copy("/Users/a/Depot/Orlumo Depot.dmg") + "/bin/mkdir \"$d/volume\" || exit 1; ";
         QString imageCheck = itemCheck;
-        imageCheck.replace("-type f", "\\( -type f -o -type d \\)");
+        imageCheck.replace("[ -f \"$i\" ]", "{ [ -f \"$i\" ] || [ -d \"$i\" ]; }");
         const QString imageItem =
             " >/dev/null || exit 1; i=\"$d/volume/\"'Orlumo Depot.pkg'; " + imageCheck + install;
         const VerifiedPackage image{
@@ -713,6 +713,43 @@ private Q_SLOTS:
         QFile::remove(elsewhere);
         QFile::remove(download);
         QDir(download).removeRecursively();
+    }
+
+    // Root installs only a regular file from its own extraction of the verified archive: an
+    // extraction whose item is a link (to the verified bytes), a folder, or missing installs
+    // nothing, and the command ends in its own words for that.
+    void rootInstallsOnlyARegularItemOfItsExtraction_data()
+    {
+        QTest::addColumn<QString>("extracted");
+        QTest::newRow("the item a link to the verified bytes")
+            << "mv \"$p\" \"$4/moved\" && ln -s \"$4/moved\" \"$p\"";
+        QTest::newRow("the item a folder") << "rm -f \"$p\" && mkdir \"$p\"";
+        QTest::newRow("no item") << "rm -f \"$p\"";
+    }
+
+    void rootInstallsOnlyARegularItemOfItsExtraction()
+    {
+        QFETCH(QString, extracted);
+        FakeTools tools;
+        fakeInstaller(tools);
+        FakeTools::Answer extract;
+        extract.action = "/usr/bin/python3 -c 'import sys, zipfile; "
+                         "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \"$3\" \"$4\" && "
+                         "p=\"$4/Orlumo Depot.pkg\" && " +
+                         extracted;
+        tools.answerOtherwise("/usr/bin/ditto", extract);
+        auto installer = readyInstaller(
+            "/d/Orlumo%20Depot.zip",
+            ZipFixture::build({ZipFixture::file("Orlumo Depot.pkg", "the verified package")}),
+            tools);
+        QVERIFY(installer);
+        QSignalSpy errors(installer.get(), &ProductInstaller::errorOccurred);
+        installer->launchInstallerLocally("/");
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().at(1).toString(),
+                 QString(PrivilegedInstallScript::itemMissingMessage));
+        QCOMPARE(tools.callsOf("/usr/bin/ditto").size(), 1);
+        QCOMPARE(tools.callsOf(installerTool), QList<QStringList>());
     }
 
     // Variables that make bash, Perl or the dynamic loader run the user's code, set for the
