@@ -2,9 +2,9 @@
 
 #include "app/crashreporting.h"
 #include "app/installerwindow.h"
+#include "app/runlock.h"
 #include "app/startupwarmup.h"
 #include "app/translations.h"
-#include "install/leftovers.h"
 #include "net/proxysettings.h"
 #include "support/installlog.h"
 
@@ -12,10 +12,9 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDir>
-#include <QLockFile>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,6 +29,15 @@ namespace {
     std::abort();
 }
 
+// Whether the command line holds the argument, read before the application object takes it.
+bool hasArgument(int argc, char *argv[], const char *argument)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], argument) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
@@ -38,11 +46,21 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
     // the application object and the window together: it is read beside both, and the bundled
     // fonts are registered once the application object exists.
     auto fonts = std::make_unique<StartupWarmUp>(StartupWarmUp::Part::Fonts);
-    auto *application = new QApplication(argc, argv);
-    fonts->applicationCreated();
+    // The names make the download folder's path, which the run lock needs before the
+    // application object exists.
     QCoreApplication::setApplicationName("Orlumo Depot Launcher");
     QCoreApplication::setOrganizationName("Orlumo");
     QCoreApplication::setOrganizationDomain("com.orlumo");
+    // One run at a time: a second launcher (a double click while one runs) leaves the folder
+    // and the installation to the first. The lock is taken beside the application object and
+    // the window's construction; its outcome is read before the window exists. The
+    // crash-reporting test runs touch neither and take none.
+    std::unique_ptr<RunLock> runLock;
+    if (!hasArgument(argc, argv, "--sentry-test") &&
+        !hasArgument(argc, argv, "--sentry-test-crash"))
+        runLock = std::make_unique<RunLock>(InstallerWindow::installerDownloadFolder());
+    auto *application = new QApplication(argc, argv);
+    fonts->applicationCreated();
     // Qt's default in this build, made a promise: requests take the system's proxy.
     ProxySettings::useSystemSettings();
     // In builds with an extra CA the trust list parses every system root, which takes longer
@@ -80,33 +98,31 @@ int runLauncher(int argc, char *argv[], const LauncherSettings &settings)
         forceCrash();
     }
 
-    // One run at a time: a second launcher (a double click while one runs) leaves the folder
-    // and the installation to the first. A lock whose launcher has died is taken over.
-    const QString downloads = InstallerWindow::installerDownloadFolder();
-    QDir().mkpath(downloads);
-    QLockFile runLock(downloads + QLatin1Char('/') + QLatin1String(Leftovers::lockFileName));
-    runLock.setStaleLockTime(0);
-    if (!runLock.tryLock(0)) {
-        if (runLock.error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString app;
-            (void)runLock.getLockInfo(&pid, &host, &app);
-            qDebug() << "Another Orlumo Depot Launcher is running (pid" << pid
-                     << "), leaving the installation to it";
-            return endEarly(0);
-        }
+    // A lock whose launcher has died has been taken over.
+    if (!runLock)
+        runLock = std::make_unique<RunLock>(InstallerWindow::installerDownloadFolder());
+    switch (runLock->wait()) {
+    case RunLock::Outcome::Taken:
+        break;
+    case RunLock::Outcome::HeldByAnother:
+        qDebug() << "Another Orlumo Depot Launcher is running (pid" << runLock->holderPid()
+                 << "), leaving the installation to it";
+        return endEarly(0);
+    case RunLock::Outcome::Unavailable:
         // A lock that cannot be made (the folder not writable, the disk full) keeps no run
         // out: the run itself reports what it cannot write.
-        qDebug() << "No run lock in" << downloads << ", error" << int(runLock.error());
+        qDebug() << "No run lock in" << InstallerWindow::installerDownloadFolder() << ", error"
+                 << int(runLock->error());
+        break;
     }
 
     int status = 0;
     {
         InstallerWindow window;
         // The widgets look their fonts up from the first paint on, and a look-up before the
-        // bundled fonts are registered would keep the fallback. Building the window first lets
-        // the font list load beside it.
+        // bundled fonts are registered would keep the fallback. Building the window and
+        // matching its style sheets, which looks no font up, let the font list load beside them.
+        window.ensurePolished();
         QString fontError;
         if (!fonts->finish(fontError))
             qDebug() << "Fonts:" << fontError;
