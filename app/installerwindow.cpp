@@ -8,9 +8,11 @@
 #include "app/statusline.h"
 #include "app/styledmessagebox.h"
 #include "catalog/productsmanager.h"
+#include "install/diskimage.h"
 #include "install/earlierinstallation.h"
 #include "install/freespace.h"
 #include "install/productinstaller.h"
+#include "products/installeddetection.h"
 #include "products/systemfacts.h"
 #include "products/versionnumbers.h"
 #include "support/usertext.h"
@@ -29,6 +31,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 InstallerWindow::InstallerWindow(QWidget *parent) : InstallerWindow(SystemEnvironment(), parent) {}
 
@@ -105,6 +108,18 @@ void InstallerWindow::requestCatalogue()
     catalogueRequested = true;
     catalogueRequestFallback.stop();
     Q_EMIT requestProductsUpdate();
+    startCatalogueSideLookUps();
+}
+
+void InstallerWindow::startCatalogueSideLookUps()
+{
+    // After the first paint, as the request: the tools do not compete with the window for the
+    // processor while the user waits to see it. Neither answer depends on the catalogue, and
+    // this run holds the download folder alone, so nothing attaches an image of ours meanwhile.
+    const SystemEnvironment machine = environment;
+    attachedImagesListing =
+        std::async(std::launch::async, [machine] { return listAttachedImages(machine); }).share();
+    receiptListPreload = std::async(std::launch::async, [machine] { preloadReceiptList(machine); });
 }
 
 bool InstallerWindow::event(QEvent *event)
@@ -162,6 +177,8 @@ void InstallerWindow::on_productInfoDownloaded()
     installer->setCancelToken(run);
     // The package's addresses are judged by where the catalogue that named them came from.
     installer->setReferringUrl(QUrl(productsManager->catalogueUrl()));
+    if (attachedImagesListing.valid())
+        installer->setAttachedImagesListing(std::exchange(attachedImagesListing, {}));
     connect(installer, &ProductInstaller::installerDownloaded, this,
             &InstallerWindow::on_installerDownloaded);
     connect(installer, &ProductInstaller::finished, this, &InstallerWindow::on_installFinished);
@@ -175,10 +192,20 @@ void InstallerWindow::on_productInfoDownloaded()
             });
 
     QString error;
-    if (!installer->startDownload(error))
+    if (!installer->startDownload(error)) {
         showErrorAndClose(userText(
             QT_TRANSLATE_NOOP("Messages", "Failed to download the installer package.\n\n%1"),
             {error}));
+        return;
+    }
+    // Where the Depot is installed decides the target and which running app is asked to quit
+    // once the package is in: asked while the package downloads, answered when it is in.
+    const SystemEnvironment machine = environment;
+    installedDepotLookUp = std::async(std::launch::async, [product, machine] {
+        InstalledDepotLookUp lookUp;
+        lookUp.found = findInstalledDepot(product, lookUp.copy, machine);
+        return lookUp;
+    });
 }
 
 bool InstallerWindow::confirmInstallOver(const Product &product)
@@ -245,10 +272,14 @@ void InstallerWindow::on_installerDownloaded(ProductInstaller *obj)
     // Only the installed app's own executable is believed on its command channel.
     QString depotBundle;
     const Product depot = productsManager->getProduct(depotProductKey);
-    InstalledPackage copy;
-    if (findInstalledDepot(depot, copy, environment)) {
-        target = QString::fromStdString(copy.volume);
-        depotBundle = environment.filePath(installedDepotBundle(depot, copy));
+    InstalledDepotLookUp installed;
+    if (installedDepotLookUp.valid())
+        installed = installedDepotLookUp.get();
+    else
+        installed.found = findInstalledDepot(depot, installed.copy, environment);
+    if (installed.found) {
+        target = QString::fromStdString(installed.copy.volume);
+        depotBundle = environment.filePath(installedDepotBundle(depot, installed.copy));
     }
 
     const DepotClosing closing = closeRunningDepot(this, depotBundle);

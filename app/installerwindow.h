@@ -2,7 +2,9 @@
 // catalogue manager on a worker thread and drives the installer flow from its slots.
 #pragma once
 
+#include "products/productmodel.h"
 #include "support/canceltoken.h"
+#include "support/processrunner.h"
 #include "support/systemenvironment.h"
 
 #include <QMainWindow>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
 
 struct Product;
 class InstallerWindowForm;
@@ -94,6 +97,19 @@ private:
     bool silent = false;
     bool catalogueRequested = false;
     QTimer catalogueRequestFallback;
+    // The tools whose answers the run needs later, started beside the catalogue request (the
+    // receipt list the catalogue's parse reads, the images an earlier run left attached) and
+    // beside the download (the installed Depot's receipt): each answer is waited for where it
+    // is needed, so a slow tool holds the run back there as it did when it ran in place.
+    void startCatalogueSideLookUps();
+    std::shared_future<ToolResult> attachedImagesListing;
+    std::future<void> receiptListPreload;
+    struct InstalledDepotLookUp
+    {
+        bool found = false;
+        InstalledPackage copy;
+    };
+    std::future<InstalledDepotLookUp> installedDepotLookUp;
     ProductInstaller *installer = nullptr;
     QThread *workerThread = nullptr;
     QStringList pendingPackageIds;

@@ -237,11 +237,20 @@ void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &enviro
 
 std::vector<AttachedImage> attachedDiskImages(const SystemEnvironment &environment)
 {
-    const ToolResult result = runToolWithTimeout(environment.toolPath(hdiutilPath),
-                                                 {"info", "-plist"}, environment.diskImageDetach);
-    if (!result.launched || result.timedOut || result.exitStatus != 0) {
-        LogLine() << "Listing the attached disk images failed, " << result.standardErrorText();
+    return attachedDiskImages(listAttachedImages(environment));
+}
+
+ToolResult listAttachedImages(const SystemEnvironment &environment)
+{
+    return runToolWithTimeout(environment.toolPath(hdiutilPath), {"info", "-plist"},
+                              environment.diskImageDetach);
+}
+
+std::vector<AttachedImage> attachedDiskImages(const ToolResult &listing)
+{
+    if (!listing.launched || listing.timedOut || listing.exitStatus != 0) {
+        LogLine() << "Listing the attached disk images failed, " << listing.standardErrorText();
         return {};
     }
-    return hdiutilAttachedImages(QByteArray::fromStdString(result.standardOutput));
+    return hdiutilAttachedImages(QByteArray::fromStdString(listing.standardOutput));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "install/diskimageoutput.h"
+#include "support/processrunner.h"
 #include "support/systemenvironment.h"
 
 #include <QString>
@@ -32,3 +33,9 @@ void unmountDiskImage(const QString &mountPoint, const SystemEnvironment &enviro
 // The images attached now, as "hdiutil info -plist" lists them (every system has it, whichever
 // tool attached them). Empty when the tool cannot be run, times out or fails; that is logged.
 std::vector<AttachedImage> attachedDiskImages(const SystemEnvironment &environment);
+
+// The same in two steps, so that the tool can run beside other work and its outcome be read
+// (and a failure logged) where the run needs it: the tool's run, which logs nothing of its own
+// unless it has to be stopped, and the images of that run's answer.
+ToolResult listAttachedImages(const SystemEnvironment &environment);
+std::vector<AttachedImage> attachedDiskImages(const ToolResult &listing);

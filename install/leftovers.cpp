@@ -138,10 +138,18 @@ void sweep(const QString &folder, const QStringList &keep)
 
 void detachImagesFrom(const QString &folder, const SystemEnvironment &environment)
 {
+    if (QFileInfo(folder).canonicalFilePath().isEmpty())
+        return;
+    detachImagesFrom(folder, attachedDiskImages(environment), environment);
+}
+
+void detachImagesFrom(const QString &folder, const std::vector<AttachedImage> &attached,
+                      const SystemEnvironment &environment)
+{
     const QString ownFolder = QFileInfo(folder).canonicalFilePath();
     if (ownFolder.isEmpty())
         return;
-    for (const AttachedImage &image : attachedDiskImages(environment)) {
+    for (const AttachedImage &image : attached) {
         const QString &imagePath = image.imagePath;
         // The image file's own folder, links resolved: an image elsewhere is not ours, even
         // when a link in our folder points at it.

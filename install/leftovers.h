@@ -8,10 +8,13 @@
 // download folder are emptied.
 #pragma once
 
+#include "install/diskimageoutput.h"
 #include "support/systemenvironment.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace Leftovers {
 
@@ -36,5 +39,9 @@ void sweep(const QString &folder, const QStringList &keep = {});
 // Detaches every disk image still attached whose image file lies in folder (a killed run's),
 // asking the system which images are attached. Each detach is logged.
 void detachImagesFrom(const QString &folder, const SystemEnvironment &environment);
+// The same for the images a listing found (attachedDiskImages), which may have been taken
+// earlier: a run holds the folder alone, so nothing of its own is attached in between.
+void detachImagesFrom(const QString &folder, const std::vector<AttachedImage> &attached,
+                      const SystemEnvironment &environment);
 
 } // namespace Leftovers

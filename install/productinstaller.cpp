@@ -135,7 +135,12 @@ void ProductInstaller::mendLeftovers()
     }
     // What a killed run left: its images are detached before their files can go, and of its
     // files only a partial download that this run may continue stays.
-    Leftovers::detachImagesFrom(downloadFolder, environment);
+    if (attachedImagesListing.valid()) {
+        const ToolResult listing = std::exchange(attachedImagesListing, {}).get();
+        Leftovers::detachImagesFrom(downloadFolder, attachedDiskImages(listing), environment);
+    } else {
+        Leftovers::detachImagesFrom(downloadFolder, environment);
+    }
     Leftovers::sweep(downloadFolder, downloadNames);
     // Written down before they are made, so that the next run knows them for ours whenever
     // this one is stopped: each source's file (root extracts an archive in its own folder, so
@@ -315,13 +320,27 @@ QString ProductInstaller::installRefusal() const
 
 void ProductInstaller::postInstall(ProductInstaller *, bool result, const QString &error)
 {
-    if (!result)
+    if (!result) {
         qDebug() << "Installation failed," << error << ", " << url;
-    removeWhatWasPutOnDisk();
-    if (result)
-        Q_EMIT finished(this, appID);
-    else
+        removeWhatWasPutOnDisk();
         Q_EMIT errorOccurred(this, error, false);
+        return;
+    }
+    // Removing a large download takes a while (the file system frees every block), and the
+    // Depot app need not wait for it: the file goes on a thread of its own while the window
+    // finds the installed app and opens it, and the rest of the clean-up follows once it has
+    // gone, before the launcher exits.
+    if (!archivePath.isEmpty() && !archiveRemoval.valid())
+        archiveRemoval =
+            std::async(std::launch::async, [path = archivePath] { (void)QFile::remove(path); });
+    Q_EMIT finished(this, appID);
+    removeWhatWasPutOnDisk();
+}
+
+void ProductInstaller::awaitArchiveRemoval()
+{
+    if (archiveRemoval.valid())
+        archiveRemoval.get();
 }
 
 void ProductInstaller::postUninstall(ProductInstaller *, bool result, const QString &error)
@@ -395,6 +414,8 @@ void ProductInstaller::removeWhatWasPutOnDisk()
 {
     // Queued to the unpack thread, after any unpack or mount still running there.
     Q_EMIT finalizeUnpacker();
+    // The sweep below would take a download still being removed for a leftover.
+    awaitArchiveRemoval();
     if (!archivePath.isEmpty())
         QFile::remove(archivePath);
     // Whatever this run or an earlier one left that no later run can continue goes too: after
@@ -412,6 +433,7 @@ void ProductInstaller::cancel()
         privilegedInstall->dropOutcome();
         return;
     }
+    awaitArchiveRemoval();
     if (downloader && keepPartialDownload)
         downloader->suspend();
     else if (downloader)

@@ -14,6 +14,7 @@
 #include "install/verifiedpackage.h"
 #include "net/downloadsource.h"
 #include "support/canceltoken.h"
+#include "support/processrunner.h"
 #include "support/systemenvironment.h"
 
 #include <QList>
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 
 class FileDownloader;
 class HelperDaemonClient;
@@ -105,6 +107,14 @@ public:
     // Where the disk-image and installer tools are and how long they may run; set it before
     // the step that runs them (startDownload for the disk image, launchInstallerLocally).
     void setSystemEnvironment(const SystemEnvironment &environment);
+    // The "hdiutil info" run (listAttachedImages) that startDownload reads the images left
+    // attached from, started beside the catalogue request so that the download need not wait
+    // for the tool; startDownload waits for it if it is still running. Taken by the next
+    // startDownload only; without one, startDownload runs the tool itself.
+    void setAttachedImagesListing(std::shared_future<ToolResult> listing)
+    {
+        attachedImagesListing = std::move(listing);
+    }
     // Asks about the free space of a volume (the system's answer unless a test hands in its
     // own), and what each volume must keep free beyond what the run writes to it.
     void setVolumeSpaceProbe(FreeSpace::Probe probe) { volumeSpace = std::move(probe); }
@@ -176,6 +186,8 @@ private:
     // Everything the pipeline put on disk goes: the image is detached and the download deleted.
     void removeWhatWasPutOnDisk();
     void onDaemonTaskCancelled();
+    // Waits until the download's removal after an install, if one runs, has ended.
+    void awaitArchiveRemoval();
     // Hands installerFinished to the post-processing of the operation that awaits it.
     void onInstallerFinished(bool result, const QString &error);
 
@@ -209,6 +221,9 @@ private:
     // Lives on unpackThread; deleted here once that thread has ended.
     ZipDMGUnpacker *unpacker = nullptr;
     SystemEnvironment environment;
+    std::shared_future<ToolResult> attachedImagesListing;
+    // The download's removal once the package is installed (postInstall).
+    std::future<void> archiveRemoval;
     FreeSpace::Probe volumeSpace;
     qint64 spaceMargin = FreeSpace::defaultMargin;
     // Requests and polls the helper daemon's tasks; holds the task's identifier. Made on first

@@ -131,6 +131,23 @@ bool findAppBundles(const std::string &bundleId, QMap<qint64, InstalledPackage> 
     return !found.isEmpty();
 }
 
+namespace {
+
+std::string readReceiptList(const SystemEnvironment &environment)
+{
+    return runDetectionTool(environment, "/usr/sbin/pkgutil", {"--pkgs", "--volume=/"});
+}
+
+} // namespace
+
+void preloadReceiptList(const SystemEnvironment &environment)
+{
+    ReceiptListCache &cache = receiptListCache();
+    cache.age(false);
+    const std::lock_guard<std::mutex> lock(cache.mutex());
+    (void)cache.list([&environment] { return readReceiptList(environment); });
+}
+
 bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackage> &out,
                            bool refresh, bool loose, ScanMode mode,
                            const SystemEnvironment &environment)
@@ -145,9 +162,8 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
 
     if (mode != ScanMode::BundlesOnly) {
         const std::lock_guard<std::mutex> lock(cache.mutex());
-        const std::string &list = cache.list([&environment] {
-            return runDetectionTool(environment, "/usr/sbin/pkgutil", {"--pkgs", "--volume=/"});
-        });
+        const std::string &list =
+            cache.list([&environment] { return readReceiptList(environment); });
         for (const std::string &line : lines(list)) {
             if (line.empty())
                 continue;

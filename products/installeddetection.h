@@ -41,6 +41,11 @@ bool scanInstalledPackages(const std::string &topic, std::vector<InstalledPackag
                            bool refresh, bool loose, ScanMode mode,
                            const SystemEnvironment &environment);
 
+// Reads the receipt list ("pkgutil --pkgs") into the cache that scans read it from, unless it
+// holds one still fresh, so that it can be read while the catalogue is on its way; a scan that
+// starts meanwhile waits for it. A failed read is kept as an empty list, as a scan keeps it.
+void preloadReceiptList(const SystemEnvironment &environment);
+
 // The receipt of exactly the topic's package id (the version suffix and the "|" marks taken
 // off, as scanInstalledPackages matches it), read with one "pkgutil --pkg-info" and without the
 // receipt list: what a scan reports first when that id is installed. False, with out unchanged,

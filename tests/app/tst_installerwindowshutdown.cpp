@@ -4,6 +4,7 @@
 // Linux only: the simulated Mac and web site of tools/.
 #include "app/installerwindow.h"
 #include "catalog/productsmanager.h"
+#include "products/receiptlistcache.h"
 
 #include "faketools/faketools.h"
 #include "servers/testhttpserver.h"
@@ -55,6 +56,9 @@ void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang_data
 void InstallerWindowShutdownTest::destructionDuringCatalogueWorkDoesNotHang()
 {
     QFETCH(bool, inParse);
+    // The receipt list is read beside the catalogue request and kept for the process: a list
+    // an earlier row read would spare this row's parse its own hung tool.
+    receiptListCache().age(true);
     FakeTools tools;
     QVERIFY(tools.isValid());
     FakeTools::Answer hung;

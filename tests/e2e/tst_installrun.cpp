@@ -72,13 +72,26 @@ private Q_SLOTS:
         QVERIFY(machine.waitForDepotApp());
     }
 
+    // The installed copy's receipt decides the target. It is asked for while the package
+    // downloads; a receipt that answers only after the download holds the installation back
+    // until it is in.
+    void updateOnTheSecondVolume_data()
+    {
+        QTest::addColumn<QByteArray>("receiptDelay");
+        QTest::newRow("receipt at once") << QByteArray();
+        QTest::newRow("receipt after the download") << QByteArray("1.5");
+    }
+
     void updateOnTheSecondVolume()
     {
+        QFETCH(QByteArray, receiptDelay);
         E2e::FreshHome home;
         E2e::DemoDepot depot;
         QVERIFY(depot.isStarted());
         E2e::Machine machine;
         QVERIFY(machine.install("2.0.0", "/Volumes/Data/"));
+        if (!receiptDelay.isEmpty())
+            QVERIFY(machine.setScenario("pkg-info-delay", receiptDelay));
         E2e::Launcher launcher(x);
         QVERIFY(launcher.waitForExit());
 

@@ -3,6 +3,7 @@
 // packages nobody can verify.
 #include "install/productinstaller.h"
 
+#include "install/diskimage.h"
 #include "install/leftovers.h"
 #include "net/resumerecord.h"
 
@@ -32,7 +33,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using Resource = TestHttpServer::Resource;
 using Answer = TestHttpServer::Answer;
@@ -439,6 +443,65 @@ private Q_SLOTS:
         QVERIFY(!left.contains("Orlumo Depot/Orlumo Depot.pkg/PackageInfo"));
         installer.reset();
         QCOMPARE(filesBelow(folder), QStringList({"notes.txt"}));
+    }
+
+    // The image listing started beside the catalogue request may still run when the download
+    // starts: the download waits for it, detaches what it names in the folder without asking
+    // the tool again, and a listing that failed is logged then, where the download starts.
+    void handedInImageListingIsAwaited_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("an image left attached") << true;
+        QTest::newRow("the listing failed") << false;
+    }
+
+    void handedInImageListingIsAwaited()
+    {
+        QFETCH(bool, listed);
+        if (diskutilImageSupported(SystemEnvironment()))
+            QSKIP("this process has already chosen diskutil");
+        QVERIFY(QDir().mkpath(folder));
+        const QString mountPoint = folder + "/Orlumo Depot";
+        ToolResult listing;
+        listing.launched = listed;
+        listing.exitStatus = listed ? 0 : -1;
+        listing.standardOutput =
+            ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+             "<key>images</key><array><dict><key>image-path</key><string>" +
+             folder +
+             "/Orlumo-Depot-2.0.0.dmg</string><key>system-entities</key><array><dict>"
+             "<key>mount-point</key><string>" +
+             mountPoint + "</string></dict></array></dict></array></dict></plist>")
+                .toStdString();
+        std::promise<ToolResult> answer;
+        // Answered well after startDownload has begun, as a slow tool would be.
+        std::thread tool([&answer, listing] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            answer.set_value(listing);
+        });
+        FakeTools tools;
+        QVERIFY(tools.isValid());
+        tools.answerOtherwise("/usr/bin/hdiutil", FakeTools::Answer());
+        server->setResource("/downloads/Orlumo%20Depot.zip", Resource::of(depotZip(), "\"v1\""));
+        Run run = makeRun(server->url("/downloads/Orlumo%20Depot.zip"));
+        run.installer->setSystemEnvironment(tools.environment());
+        run.installer->setAttachedImagesListing(answer.get_future().share());
+        const qsizetype logged = TestUtil::logMessages().size();
+        QString error;
+        const bool started = run.installer->startDownload(error);
+        tool.join();
+        QVERIFY2(started, qPrintable(error));
+        const QList<QStringList> expected =
+            listed ? QList<QStringList>{{"detach", mountPoint}} : QList<QStringList>();
+        QCOMPARE(tools.callsOf("/usr/bin/hdiutil"), expected);
+        const QStringList log = TestUtil::logMessages().mid(logged);
+        QCOMPARE(log.filter("Listing the attached disk images failed").size(), listed ? 0 : 1);
+        // Before the download's first line, as when the download listed the images itself.
+        const qsizetype detached =
+            log.indexOf(QRegularExpression("Detaching .* left attached by an earlier run"));
+        QCOMPARE(detached >= 0, listed);
+        QVERIFY(detached < log.indexOf(QRegularExpression("Started downloading of .*")));
+        QVERIFY(run.downloaded->wait(20000));
     }
 
     // After installerDownloaded: the archive and the extracted files go; a link that the

@@ -5,6 +5,7 @@ open and ditto (extraction of a zip archive only). The build installs one small 
 Scenario switches (files in the machine's scenario/ folder):
   installer-error   the installer fails with this text on standard error
   installer-delay   the installer takes this many seconds (as a large package does)
+  pkg-info-delay    pkgutil --pkg-info takes this many seconds (a Mac under load)
 """
 
 import os
@@ -31,6 +32,9 @@ def pkgutil(machine, arguments):
             print(package_id)
         return 0
     if "--pkg-info" in arguments:
+        delay = machine.scenario("pkg-info-delay")
+        if delay is not None:
+            time.sleep(float(delay))
         index = arguments.index("--pkg-info")
         package_id = arguments[index + 1] if index + 1 < len(arguments) else ""
         receipt = machine.receipt(package_id)
