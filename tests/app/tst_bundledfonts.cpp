@@ -25,6 +25,29 @@ private Q_SLOTS:
             QSKIP("Montserrat is installed on this machine, so a fallback could not be told apart");
     }
 
+    // The launcher builds and polishes its window while the fonts' thread still registers the
+    // bundled fonts: none of that may measure text, or the status line would keep a size
+    // measured in a fallback. First of the tests, while Montserrat is not registered yet.
+    void windowPolishedBeforeTheFontsMeasuresInThem()
+    {
+        MessageBoxAnswerer answerer;
+        StartupWarmUp fonts(StartupWarmUp::Part::Fonts);
+        InstallerWindow window;
+        window.ensurePolished();
+        QVERIFY(!QFontDatabase::families().contains("Montserrat"));
+        QString error;
+        QVERIFY2(fonts.finish(error), qPrintable(error));
+        window.show();
+        auto *status = window.findChild<QLabel *>("labelStatus");
+        QVERIFY(status);
+        // The same line made after the fonts, in the same place of the window's sheets.
+        auto *fresh = new QLabel(status->text(), status->parentWidget());
+        fresh->setStyleSheet(status->styleSheet());
+        fresh->ensurePolished();
+        QCOMPARE(QFontInfo(status->font()).family(), QString("Montserrat"));
+        QCOMPARE(status->sizeHint(), fresh->sizeHint());
+    }
+
     // The fonts' warm-up may start before the application object exists, and then waits to be
     // told that it does; finish() tells it as well, so that a warm-up never told cannot hang.
     void fontWarmUpFinishes_data()
