@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +50,8 @@ void RunLockTest::outcome()
         // A launcher that ended without its tear-down: its lock file names a process that is
         // gone.
         QProcess gone;
-        gone.start("/bin/true", {});
+        // /bin/true on Linux, /usr/bin/true on macOS.
+        gone.start(QStandardPaths::findExecutable("true"), {});
         QVERIFY(gone.waitForStarted());
         const qint64 pid = gone.processId();
         QVERIFY(gone.waitForFinished());
