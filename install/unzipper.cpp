@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <unzip.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -270,12 +271,18 @@ QString openForWriting(const QString &path, SafeFile::WriteMode mode, QFile &fil
     return QString();
 }
 
+// Writes go to the system in pieces of at most this size: a write of a whole block makes the
+// page cache take one large folio for it, whose pages on a virtual machine are often the ones
+// the host took back and must fault in and zero again (the write of a 1 GiB file in 1 MiB
+// pieces took 0.8 to 2 s, in 64 KiB pieces 0.3 s).
+constexpr qint64 writePiece = 64 * 1024;
+
 // A write the disk cut short reports no reason; writing the rest again brings the system's own
 // ("No space left on device") into the file's error text.
 bool writeAll(QFile &file, const char *data, qint64 size)
 {
     while (size > 0) {
-        const qint64 written = file.write(data, size);
+        const qint64 written = file.write(data, qMin(size, writePiece));
         if (written <= 0)
             return false;
         data += written;
@@ -284,28 +291,348 @@ bool writeAll(QFile &file, const char *data, qint64 size)
     return true;
 }
 
-// Copies size bytes of the entry open on zip to file in chunks; stopped is asked before every
-// chunk. Empty, or the failure's message.
-QString copyData(unzFile zip, QByteArray &buffer, ZPOS64_T size, QFile &file,
-                 const std::function<bool()> &stopped)
+// Entries at least this large are read straight from the archive's file in blocks of
+// Unzipper::blockSize, the CRC taken here, instead of through minizip's reads of 16 KiB (each one a
+// seek, a read and a copy): on a zip of one large package that copy was a third of the time.
+constexpr ZPOS64_T directReadSize = 2 * 1024 * 1024;
+constexpr unsigned blockSize = unsigned(Unzipper::blockSize);
+// Files at least this large are written by a thread of their own while the next blocks are
+// read, inflated and checked, through a ring of this many blocks.
+constexpr ZPOS64_T overlappedWriteSize = 8 * 1024 * 1024;
+constexpr int ringBlocks = 4;
+
+// The archive's file opened a second time for reading entries' data straight from it; fd is
+// -1 when it could not be opened, and every entry is then read through minizip.
+struct ArchiveFile
 {
+    explicit ArchiveFile(const QByteArray &path)
+        : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat status;
+        if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd >= 0)
+            size = ZPOS64_T(status.st_size);
+    }
+    ~ArchiveFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ArchiveFile(const ArchiveFile &) = delete;
+    ArchiveFile &operator=(const ArchiveFile &) = delete;
+
+    int fd = -1;
+    ZPOS64_T size = 0;
+};
+
+// The blocks an extracting thread copies through, kept from one file to the next so that a
+// block is never a fresh allocation whose pages fault in again; allocated on first use.
+struct CopyBuffers
+{
+    char *block(int index, unsigned size)
+    {
+        QByteArray &buffer = ring[std::size_t(index)];
+        if (buffer.size() < qsizetype(size))
+            buffer = QByteArray(qsizetype(size), Qt::Uninitialized);
+        return buffer.data();
+    }
+    char *input()
+    {
+        if (compressed.isEmpty())
+            compressed = QByteArray(qsizetype(blockSize), Qt::Uninitialized);
+        return compressed.data();
+    }
+
+    std::vector<QByteArray> ring = std::vector<QByteArray>(ringBlocks);
+    QByteArray compressed;
+};
+
+// Reads size bytes at offset, continuing after a short read; false on an error or where the
+// file ends first (errno as the system left it, as after minizip's own reads).
+bool readAt(int fd, char *data, std::size_t size, ZPOS64_T offset)
+{
+    while (size > 0) {
+        const ssize_t n = pread(fd, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+        offset += ZPOS64_T(n);
+    }
+    return true;
+}
+
+// The data of the entry open on a minizip handle, read in the steps minizip takes and with its
+// results (unzReadCurrentFile's: the bytes read, 0 where the data ends early, a negative code),
+// so every message stays the one minizip's reads give. A large stored or deflated entry whose
+// data lies inside the archive's file is read straight from it at the offset minizip found
+// after checking its local header, inflated here and its CRC taken here; any other entry
+// (small, encrypted, stored with two sizes, reaching past the file's end) through minizip.
+class EntrySource
+{
+public:
+    EntrySource(unzFile zip, const ArchiveFile &archive, const unz_file_info64 &info,
+                CopyBuffers &buffers)
+        : zip(zip), archive(archive), info(info), buffers(buffers)
+    {
+        if (archive.fd < 0 || info.uncompressed_size < directReadSize || (info.flag & 1) != 0)
+            return;
+        const ZPOS64_T offset = unzGetCurrentFileZStreamPos64(zip);
+        if (offset == 0 || offset > archive.size || info.compressed_size > archive.size - offset)
+            return;
+        if (info.compression_method == 0 && info.compressed_size == info.uncompressed_size) {
+            mode = Mode::Stored;
+        } else if (info.compression_method == Z_DEFLATED) {
+            stream = z_stream();
+            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+                return;
+            mode = Mode::Deflated;
+        } else {
+            return;
+        }
+        position = offset;
+        restCompressed = info.compressed_size;
+    }
+    ~EntrySource()
+    {
+        if (mode == Mode::Deflated)
+            inflateEnd(&stream);
+    }
+    EntrySource(const EntrySource &) = delete;
+    EntrySource &operator=(const EntrySource &) = delete;
+
+    bool direct() const { return mode != Mode::Minizip; }
+
+    int read(char *out, unsigned wanted)
+    {
+        switch (mode) {
+        case Mode::Minizip:
+            return unzReadCurrentFile(zip, out, wanted);
+        case Mode::Stored:
+            return readStored(out, wanted);
+        case Mode::Deflated:
+            break;
+        }
+        return readDeflated(out, wanted);
+    }
+
+    // Closes the entry: false when its CRC does not match, which is checked once all of its
+    // bytes were read.
+    bool close()
+    {
+        const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
+        if (mode == Mode::Minizip)
+            return closed;
+        return closed && (produced != info.uncompressed_size || uLong(crc) == info.crc);
+    }
+
+private:
+    enum class Mode { Minizip, Stored, Deflated };
+
+    int readStored(char *out, unsigned wanted)
+    {
+        const unsigned n = unsigned(qMin<ZPOS64_T>(wanted, restCompressed));
+        if (n == 0)
+            return UNZ_EOF;
+        if (!readAt(archive.fd, out, n, position))
+            return UNZ_ERRNO;
+        position += n;
+        restCompressed -= n;
+        produced += n;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(out), n);
+        return int(n);
+    }
+
+    // As minizip inflates: the stream's end before the wanted bytes gives what came (0 next
+    // time), input running out or damaged data a zlib error.
+    int readDeflated(char *out, unsigned wanted)
+    {
+        stream.next_out = reinterpret_cast<Bytef *>(out);
+        stream.avail_out = wanted;
+        unsigned read = 0;
+        int err = Z_OK;
+        while (stream.avail_out > 0) {
+            if (stream.avail_in == 0 && restCompressed > 0) {
+                const unsigned n = unsigned(qMin<ZPOS64_T>(blockSize, restCompressed));
+                char *input = buffers.input();
+                if (!readAt(archive.fd, input, n, position))
+                    return UNZ_ERRNO;
+                position += n;
+                restCompressed -= n;
+                stream.next_in = reinterpret_cast<Bytef *>(input);
+                stream.avail_in = n;
+            }
+            const Bytef *before = stream.next_out;
+            err = inflate(&stream, Z_SYNC_FLUSH);
+            if (err >= 0 && stream.msg != nullptr)
+                err = Z_DATA_ERROR;
+            const unsigned out = unsigned(stream.next_out - before);
+            crc = crc32_z(crc, before, out);
+            produced += out;
+            read += out;
+            if (err == Z_STREAM_END)
+                return read == 0 ? UNZ_EOF : int(read);
+            if (err != Z_OK)
+                break;
+        }
+        return err == Z_OK ? int(read) : err;
+    }
+
+    unzFile zip;
+    const ArchiveFile &archive;
+    const unz_file_info64 &info;
+    CopyBuffers &buffers;
+    Mode mode = Mode::Minizip;
+    z_stream stream;
+    ZPOS64_T position = 0;
+    ZPOS64_T restCompressed = 0;
+    ZPOS64_T produced = 0;
+    uLong crc = crc32_z(0, nullptr, 0);
+};
+
+// Writes the blocks handed to it to a file, in order, on a thread of its own while the caller
+// fills the next ones from the ring of reused blocks. The first write that fails stops it; its
+// message is what finish gives.
+class BlockWriter
+{
+public:
+    BlockWriter(QFile &file, CopyBuffers &buffers) : file(file), buffers(buffers)
+    {
+        thread = std::thread([this] { work(); });
+    }
+    ~BlockWriter() { (void)finish(); }
+    BlockWriter(const BlockWriter &) = delete;
+    BlockWriter &operator=(const BlockWriter &) = delete;
+
+    // The next block to fill, once the writer is done with it; nullptr after a failed write.
+    char *nextBlock()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return queued < ringBlocks || failed; });
+        return failed ? nullptr : buffers.block(head, blockSize);
+    }
+
+    // Hands the block nextBlock gave, holding size bytes, to the writer.
+    void submit(unsigned size)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sizes[std::size_t(head)] = size;
+            head = (head + 1) % ringBlocks;
+            ++queued;
+        }
+        changed.notify_all();
+    }
+
+    // Waits until every block handed in is written (or a write failed) and ends the thread:
+    // empty, or the failed write's message.
+    QString finish()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                closing = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        return failure;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return queued > 0 || closing; });
+            if (queued == 0)
+                return;
+            const int slot = tail;
+            lock.unlock();
+            const bool written =
+                writeAll(file, buffers.block(slot, blockSize), sizes[std::size_t(slot)]);
+            lock.lock();
+            if (!written) {
+                failure =
+                    userText(QT_TRANSLATE_NOOP("Messages", "I/O error (%1)"), {file.errorString()});
+                failed = true;
+                changed.notify_all();
+                return;
+            }
+            tail = (tail + 1) % ringBlocks;
+            --queued;
+            changed.notify_all();
+        }
+    }
+
+    QFile &file;
+    CopyBuffers &buffers;
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned sizes[ringBlocks] = {};
+    int head = 0;
+    int tail = 0;
+    int queued = 0;
+    bool closing = false;
+    bool failed = false;
+    QString failure;
+    std::thread thread;
+};
+
+// Copies size bytes of the entry from source to file, one chunk after the other, stopped asked
+// before every chunk. Empty, or the failure's message: a write's failure before a later read's,
+// as in the order they happened.
+QString copyData(EntrySource &source, CopyBuffers &buffers, ZPOS64_T size, QFile &file,
+                 const std::function<bool()> &stopped, bool overlapWrites)
+{
+    const unsigned chunk = source.direct() ? blockSize : unsigned(Unzipper::chunkSize);
+    std::optional<BlockWriter> writer;
+    if (overlapWrites && source.direct() && size >= overlappedWriteSize)
+        writer.emplace(file, buffers);
+    QString failure;
     ZPOS64_T remaining = size;
     while (remaining > 0) {
-        if (stopped())
-            return userText(QT_TRANSLATE_NOOP("Messages", "The extraction was cancelled."));
-        const unsigned wanted = unsigned(qMin<ZPOS64_T>(remaining, Unzipper::chunkSize));
-        const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
-        if (n < 0)
-            return readError(n);
-        // Counting what was read, not what was asked for: data that ends early is an
-        // error even in the last chunk.
-        if (n == 0)
-            return userText(Unzipper::entryCutShort, {QString::number(remaining)});
-        remaining -= ZPOS64_T(n);
-        if (!writeAll(file, buffer.constData(), n))
+        if (stopped()) {
+            failure = userText(QT_TRANSLATE_NOOP("Messages", "The extraction was cancelled."));
+            break;
+        }
+        char *block = writer ? writer->nextBlock() : buffers.block(0, chunk);
+        if (!block)
+            break;
+        const unsigned wanted = unsigned(qMin<ZPOS64_T>(remaining, chunk));
+        unsigned filled = 0;
+        while (filled < wanted && failure.isEmpty()) {
+            const int n = source.read(block + filled, wanted - filled);
+            // Counting what was read, not what was asked for: data that ends early is an
+            // error even in the last chunk.
+            if (n < 0)
+                failure = readError(n);
+            else if (n == 0)
+                failure = userText(Unzipper::entryCutShort, {QString::number(remaining - filled)});
+            else
+                filled += unsigned(n);
+        }
+        remaining -= filled;
+        if (writer) {
+            if (filled > 0)
+                writer->submit(filled);
+        } else if (filled > 0 && !writeAll(file, block, filled)) {
             return userText(QT_TRANSLATE_NOOP("Messages", "I/O error (%1)"), {file.errorString()});
+        }
+        if (!failure.isEmpty())
+            break;
     }
-    return QString();
+    if (writer) {
+        const QString writeFailure = writer->finish();
+        if (!writeFailure.isEmpty())
+            return writeFailure;
+    }
+    return failure;
 }
 
 // Moves zip to the entry at position and reads it again.
@@ -327,13 +654,16 @@ QString openEntry(unzFile zip)
 }
 
 // Writes the entry open on zip to file (open at native) and gives it the entry's mode;
-// closing the entry checks its CRC. Closes both. Empty, or the failure's message, in which
-// case the file is gone again.
-QString writeEntry(unzFile zip, const Entry &entry, QFile &file, const QByteArray &native,
-                   QByteArray &buffer, const std::function<bool()> &stopped)
+// closing the entry checks its CRC (see EntrySource). Closes both. Empty, or the failure's message,
+// in which case the file is gone again.
+QString writeEntry(unzFile zip, const ArchiveFile &archive, const Entry &entry, QFile &file,
+                   const QByteArray &native, CopyBuffers &buffers,
+                   const std::function<bool()> &stopped, bool overlapWrites)
 {
-    QString failure = copyData(zip, buffer, entry.info.uncompressed_size, file, stopped);
-    if (unzCloseCurrentFile(zip) != UNZ_OK && failure.isEmpty())
+    EntrySource source(zip, archive, entry.info, buffers);
+    QString failure =
+        copyData(source, buffers, entry.info.uncompressed_size, file, stopped, overlapWrites);
+    if (!source.close() && failure.isEmpty())
         failure = userText(Unzipper::dataDamaged);
     if (hasUnixMode(entry.info.external_fa))
         fchmod(file.handle(), permissionsOf(entry.info.external_fa));
@@ -417,7 +747,8 @@ public:
 private:
     void work(unzFile zip)
     {
-        QByteArray buffer(Unzipper::chunkSize, Qt::Uninitialized);
+        const ArchiveFile archive(archivePath);
+        CopyBuffers buffers;
         // A cancel seen by one worker stops the others at their next chunk.
         const std::function<bool()> stopped = [this] {
             if (stopping.load())
@@ -441,7 +772,7 @@ private:
                                : userText(Unzipper::directoryUnreadable, {QString::number(rc)});
             result.openError = !result.error.isEmpty();
             if (!result.openError)
-                result.error = stage(zip, entry, stagedPath(index), buffer, stopped);
+                result.error = stage(zip, archive, entry, stagedPath(index), buffers, stopped);
             result.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -452,8 +783,11 @@ private:
         unzClose(zip);
     }
 
-    static QString stage(unzFile zip, const Entry &entry, const QByteArray &native,
-                         QByteArray &buffer, const std::function<bool()> &stopped)
+    // The workers write on their own threads: one more writer beside each would only crowd
+    // the cores they already fill.
+    static QString stage(unzFile zip, const ArchiveFile &archive, const Entry &entry,
+                         const QByteArray &native, CopyBuffers &buffers,
+                         const std::function<bool()> &stopped)
     {
         QFile file;
         const QString reason =
@@ -463,7 +797,7 @@ private:
             return userText(QT_TRANSLATE_NOOP("Messages", "Failed to create %1 (%2)."),
                             {entry.path, reason});
         }
-        return writeEntry(zip, entry, file, native, buffer, stopped);
+        return writeEntry(zip, archive, entry, file, native, buffers, stopped, false);
     }
 
     // Where each file sits in the directory; a file is known by its place in this list.
@@ -492,7 +826,7 @@ public:
     Extraction(unzFile zip, const QString &archivePath, const QString &targetFolder,
                QStringList &files, const std::function<bool()> &cancelled)
         : zip(zip), archivePath(archivePath), targetFolder(targetFolder), files(files),
-          cancelled(cancelled), buffer(Unzipper::chunkSize, Qt::Uninitialized)
+          cancelled(cancelled), archive(nativePath(archivePath))
     {
     }
 
@@ -583,13 +917,14 @@ private:
             return false;
         // The link text is short; a larger size is a lie and only the first chunk is read.
         const unsigned wanted = unsigned(qMin<ZPOS64_T>(entry.info.uncompressed_size, chunkSize));
-        const int n = unzReadCurrentFile(zip, buffer.data(), wanted);
+        char *buffer = buffers.block(0, wanted);
+        const int n = unzReadCurrentFile(zip, buffer, wanted);
         unzCloseCurrentFile(zip);
         if (n < 0) {
             error = readError(n);
             return false;
         }
-        const QByteArray target(buffer.constData(), qstrnlen(buffer.constData(), uint(n)));
+        const QByteArray target(buffer, qstrnlen(buffer, uint(n)));
         QString linkPath = entry.path;
         while (linkPath.endsWith(QLatin1Char('/')))
             linkPath.chop(1);
@@ -612,7 +947,8 @@ private:
             return false;
         }
         const auto stopped = [this] { return cancelled && cancelled(); };
-        error = writeEntry(zip, entry, file, nativePath(entry.ownPath), buffer, stopped);
+        error = writeEntry(zip, archive, entry, file, nativePath(entry.ownPath), buffers, stopped,
+                           true);
         if (!error.isEmpty())
             return false;
         files << entry.path;
@@ -674,7 +1010,8 @@ private:
     const QString &targetFolder;
     QStringList &files;
     const std::function<bool()> &cancelled;
-    QByteArray buffer;
+    const ArchiveFile archive;
+    CopyBuffers buffers;
     std::vector<PendingLink> links;
     std::vector<PendingFolderMode> folderModes;
 };

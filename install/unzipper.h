@@ -19,8 +19,11 @@ class Unzipper : public QObject
 {
     Q_OBJECT
 public:
-    // File data is copied through one buffer of this size, whatever the archive's size.
+    // File data is copied through one buffer of this size, whatever the archive's size...
     static constexpr qint64 chunkSize = 256 * 1024;
+    // ...and that of files of 2 MiB or more, which are read straight from the archive's file,
+    // in blocks of this size (through a few such buffers when a thread of their own writes them).
+    static constexpr qint64 blockSize = 1024 * 1024;
 
     // The sources of the error texts of a failed open or extraction, which the installer's
     // error box shows (made with userText, so the box translates them and the log keeps

@@ -162,6 +162,36 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 7);
     }
 
+    // Large files go around minizip's reads; what lands on disk is still byte for byte the
+    // entry, with its mode, at the block boundaries and through the writer's ring.
+    void largeFilesRoundTrip_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("deflate");
+        const qint64 block = Unzipper::blockSize;
+        QTest::newRow("stored, just read directly") << 2 * block << false;
+        QTest::newRow("deflated, just read directly") << 2 * block + 1 << true;
+        QTest::newRow("stored, written beside") << 9 * block + 12345 << false;
+        QTest::newRow("deflated, written beside") << 8 * block << true;
+    }
+
+    void largeFilesRoundTrip()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, deflate);
+        // Half of it compresses, so inflating makes more than one output block per input block.
+        QByteArray data = randomBytes(int(size));
+        for (qint64 at = 0; at + 4096 <= size; at += 8192)
+            std::fill(data.begin() + at, data.begin() + at + 4096, 'z');
+        Entry entry = ZipFixture::file("Orlumo Depot.pkg", data, 0750);
+        entry.deflate = deflate;
+        QStringList files;
+        QString error;
+        QVERIFY2(extract({ZipFixture::file("a", "1"), entry}, files, error), qPrintable(error));
+        QCOMPARE(TestUtil::readFile(target() + "/Orlumo Depot.pkg"), data);
+        QCOMPARE(permissionsAt(target() + "/Orlumo Depot.pkg"), mode_t(0750));
+    }
+
     void reportsPathsInArchiveOrder()
     {
         QStringList files;
@@ -441,21 +471,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("allowedChecks");
         QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<qint64>("bigSize");
+        QTest::addColumn<bool>("deflate");
         // Checks: before entry a, before its chunk, before entry big, before each of big's
-        // 4 chunks, ...
-        QTest::newRow("before the first entry") << 0 << QStringList({""});
-        QTest::newRow("before the second entry") << 2 << QStringList({"", "a"});
-        QTest::newRow("inside the big file") << 4 << QStringList({"", "a"});
+        // 4 chunks (or blocks, for a file large enough to be read from the archive directly
+        // and written by a thread of its own), ...
+        const qint64 chunks = 4 * Unzipper::chunkSize;
+        const qint64 blocks = 10 * Unzipper::blockSize;
+        QTest::newRow("before the first entry") << 0 << QStringList({""}) << chunks << true;
+        QTest::newRow("before the second entry") << 2 << QStringList({"", "a"}) << chunks << true;
+        QTest::newRow("inside the big file") << 4 << QStringList({"", "a"}) << chunks << true;
+        QTest::newRow("inside a large stored file")
+            << 4 << QStringList({"", "a"}) << blocks << false;
+        QTest::newRow("inside a large deflated file, near its end")
+            << 11 << QStringList({"", "a"}) << blocks << true;
     }
 
     void cancelStopsWithinAChunk()
     {
         QFETCH(int, allowedChecks);
         QFETCH(QStringList, listed);
-        QVERIFY(ZipFixture::write(
-            archivePath(), {ZipFixture::file("a", "1"),
-                            ZipFixture::file("big", randomBytes(int(4 * Unzipper::chunkSize))),
-                            ZipFixture::file("c", "3")}));
+        QFETCH(qint64, bigSize);
+        QFETCH(bool, deflate);
+        ZipFixture::Entry big = ZipFixture::file("big", randomBytes(int(bigSize)));
+        big.deflate = deflate;
+        QVERIFY(ZipFixture::write(archivePath(),
+                                  {ZipFixture::file("a", "1"), big, ZipFixture::file("c", "3")}));
         Unzipper unzipper;
         int checks = 0;
         unzipper.setCancelCheck([&] { return checks++ >= allowedChecks; });
@@ -609,6 +650,26 @@ private Q_SLOTS:
         Entry shorter = ZipFixture::file("f", data);
         shorter.declaredSize = 99990;
         QTest::newRow("size claims less") << shorter << "Error code 6.";
+        // Files large enough to be read straight from the archive, inflated and checked by
+        // the extraction itself, stored and deflated, and written by a thread of their own.
+        const QByteArray large = randomBytes(int(9 * Unzipper::blockSize + 12345));
+        Entry largeCrc = ZipFixture::file("f", large);
+        largeCrc.badCrc = true;
+        QTest::newRow("large, bad crc") << largeCrc << "Error code 6.";
+        Entry largeStoredCrc = largeCrc;
+        largeStoredCrc.deflate = false;
+        QTest::newRow("large, bad crc, stored") << largeStoredCrc << "Error code 6.";
+        Entry largeLonger = ZipFixture::file("f", large);
+        largeLonger.declaredSize = large.size() + 700000;
+        QTest::newRow("large, size claims more") << largeLonger << "Error code 7 (700000)";
+        Entry largeShorter = ZipFixture::file("f", large);
+        largeShorter.declaredSize = large.size() - 10;
+        QTest::newRow("large, size claims less") << largeShorter << "Error code 6.";
+        // Stored with two sizes: minizip reads it, and its data ends where the archive says.
+        Entry largeStoredLonger = largeLonger;
+        largeStoredLonger.deflate = false;
+        QTest::newRow("large, size claims more, stored")
+            << largeStoredLonger << "Error code 7 (700000)";
     }
 
     void damagedEntries()
