@@ -43,5 +43,10 @@ inline constexpr qint64 uncachedWriteAlignment = 4096;
 // errno set: EINVAL where the file system or device takes no such writes. The descriptor's
 // flags and offset are as before either way.
 [[nodiscard]] qint64 writeUncached(int fd, const char *data, qint64 size, qint64 offset);
+// The system's own part of writeUncached: the page cache turned off for the descriptor's next
+// write, with what turns it back on as it was kept in restore (false, errno set, when the
+// file system or device refuses: EINVAL), and turned back on.
+[[nodiscard]] bool stopCachingWrites(int fd, int &restore);
+void resumeCachingWrites(int fd, int restore);
 
 } // namespace platform

@@ -46,20 +46,16 @@ bool flushToStorage(int fd)
     return true;
 }
 
-qint64 writeUncached(int fd, const char *data, qint64 size, qint64 offset)
+bool stopCachingWrites(int fd, int &restore)
 {
-    // Set for this write alone, like O_DIRECT elsewhere: reads of an earlier run's bytes and
-    // the unaligned pieces keep the cache.
-    if (::fcntl(fd, F_NOCACHE, 1) != 0)
-        return -1;
-    ssize_t written = 0;
-    do {
-        written = ::pwrite(fd, data, size_t(size), off_t(offset));
-    } while (written < 0 && errno == EINTR);
-    const int writeError = errno;
+    // F_NOCACHE is a switch of its own, not one of the descriptor's status flags.
+    restore = 0;
+    return ::fcntl(fd, F_NOCACHE, 1) == 0;
+}
+
+void resumeCachingWrites(int fd, int)
+{
     (void)::fcntl(fd, F_NOCACHE, 0);
-    errno = writeError;
-    return qint64(written);
 }
 
 } // namespace platform

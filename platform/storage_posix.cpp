@@ -35,24 +35,16 @@ bool flushToStorage(int fd)
     return true;
 }
 
-qint64 writeUncached(int fd, const char *data, qint64 size, qint64 offset)
+bool stopCachingWrites(int fd, int &restore)
 {
-    // Set for this write alone: every other use of the descriptor (reads of an earlier run's
-    // bytes, a tail of any length, truncation) keeps the cached path and its looser rules.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0)
-        return -1;
-    // Refused with EINVAL by file systems without a direct path.
-    if (::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
-        return -1;
-    ssize_t written = 0;
-    do {
-        written = ::pwrite(fd, data, size_t(size), off_t(offset));
-    } while (written < 0 && errno == EINTR);
-    const int writeError = errno;
-    (void)::fcntl(fd, F_SETFL, flags);
-    errno = writeError;
-    return qint64(written);
+    restore = ::fcntl(fd, F_GETFL);
+    // O_DIRECT is refused with EINVAL by file systems without a direct path.
+    return restore >= 0 && ::fcntl(fd, F_SETFL, restore | O_DIRECT) == 0;
+}
+
+void resumeCachingWrites(int fd, int restore)
+{
+    (void)::fcntl(fd, F_SETFL, restore);
 }
 
 } // namespace platform
