@@ -35,7 +35,10 @@ inline bool startWebsiteStandIn(StandInMode mode, StandInConnection onConnection
         std::fprintf(stderr, "the web site is not on the loopback interface: %s\n", host);
         return false;
     }
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    // Closed on exec: the launcher starts tools beside its catalogue request, and a tool that
+    // inherited the listener would hold the port after this process ended, so the next run's
+    // stand-in could not listen there.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int reuse = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
@@ -49,7 +52,7 @@ inline bool startWebsiteStandIn(StandInMode mode, StandInConnection onConnection
         return false;
     }
     std::thread([listener, mode, onConnection] {
-        const int connection = accept(listener, nullptr, nullptr);
+        const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (mode == StandInMode::LeaveOnConnection || connection < 0)
             _exit(connection < 0 || (onConnection && !onConnection(connection)) ? 1 : 0);
         for (;;)
