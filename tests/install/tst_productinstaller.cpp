@@ -4,6 +4,7 @@
 #include "install/productinstaller.h"
 
 #include "install/diskimage.h"
+#include "install/earlierinstallation.h"
 #include "install/leftovers.h"
 #include "net/resumerecord.h"
 
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<TestHttpServer> server;
     QString folder;
     QString outside;
+    // Where the installations of this process look for an earlier administrator command.
+    QTemporaryDir staging;
 
     // An installer for the resource at path, with its signals watched.
     struct Run
@@ -63,6 +67,11 @@ private:
     {
         Run run;
         run.installer = std::make_unique<ProductInstaller>(url, folder, checksum);
+        // The command stages in /tmp, which every process here shares: an installation would
+        // wait for any other test process's command that runs meanwhile, seconds under load.
+        EarlierInstallation::Options wait;
+        wait.stagingFolder = staging.path();
+        run.installer->setEarlierInstallationWait(wait);
         run.downloaded = std::make_unique<QSignalSpy>(run.installer.get(),
                                                       &ProductInstaller::installerDownloaded);
         run.finished =
@@ -114,6 +123,7 @@ private Q_SLOTS:
         server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::Https);
         QString error;
         QVERIFY2(server->start(error), qPrintable(error));
+        QVERIFY(staging.isValid());
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Depot";
         outside = QDir::homePath() + "/outside";
     }
